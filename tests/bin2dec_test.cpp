@@ -1,0 +1,326 @@
+// Black-box tests: each case runs bin2dec on exact input bytes and checks
+// exactly what it writes to standard output and standard error, and its exit
+// status. The program is this build's bin2dec unless the command line names
+// another command to run in its place.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+std::vector<std::string> command = {BIN2DEC_PATH};
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Where standard output goes.
+enum class Sink { File, DevFull, Closed };
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A folder of the case's own, so that cases can run side by side.
+class Scratch {
+public:
+  Scratch() {
+    std::string tmpl = testing::TempDir() + "bin2dec-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    dir = tmpl;
+  }
+  ~Scratch() {
+    for (const char *name : {"in", "out", "err"})
+      unlink(path(name).c_str());
+    rmdir(dir.c_str());
+  }
+  std::string path(const char *name) const { return dir + "/" + name; }
+
+private:
+  std::string dir;
+};
+
+// The exit status, or 128 plus the signal that ended the process.
+int decode(int wstatus) {
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+pid_t spawn(posix_spawn_file_actions_t &fa,
+            const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const auto &a : command)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  for (const auto &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // The program is to meet SIGPIPE as a shell would start it, whatever the
+  // test runner does with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t sigs;
+  sigemptyset(&sigs);
+  sigaddset(&sigs, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &sigs);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot run " << argv[0] << ": " << std::strerror(rc);
+    return -1;
+  }
+  return pid;
+}
+
+Result run(const std::string &input, Sink sink = Sink::File,
+           const std::vector<std::string> &args = {}) {
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << input;
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(), O_RDONLY, 0);
+  if (sink == Sink::File)
+    posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  else if (sink == Sink::DevFull)
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_addclose(&fa, 1);
+  posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = spawn(fa, args);
+  posix_spawn_file_actions_destroy(&fa);
+
+  int wstatus = 0;
+  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
+    return {"", "", -1};
+  return {slurp(tmp.path("out")), slurp(tmp.path("err")), decode(wstatus)};
+}
+
+struct Case {
+  const char *name;
+  std::string input;
+  std::string out;
+};
+
+std::ostream &operator<<(std::ostream &os, const Case &c) {
+  return os << c.name;
+}
+
+class Converts : public testing::TestWithParam<Case> {};
+
+TEST_P(Converts, WritesOnlyTheValue) {
+  const Case &c = GetParam();
+  const Result r = run(c.input);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+std::string repeat(const std::string &s, std::size_t times) {
+  std::string r;
+  r.reserve(s.size() * times);
+  while (times-- > 0)
+    r += s;
+  return r;
+}
+
+// The input's first integer is ignored: most rows give 0, and where it is
+// the numeral alone that matters, the row says so by its name.
+const Case cases[] = {
+    // The arithmetic: place k weighs 2^k, digits above 1 weigh more, the top
+    // place keeps everything from the millions up, negatives are negated.
+    {"WorkedExample", "7 1010101", "85"},
+    {"AllOnes", "7 1111111", "127"},
+    {"Zero", "0 0", "0"},
+    {"One", "0 1", "1"},
+    {"Ten", "0 10", "2"},
+    {"LeadingZeros", "0 0001010", "10"},
+    {"PlusSign", "0 +101", "5"},
+    {"DigitTwo", "0 2", "2"},
+    {"DigitTwoInTens", "0 20", "4"},
+    {"AllDigits", "0 1234567", "247"},
+    {"AllNines", "0 9999999", "1143"},
+    {"EightDigits", "0 10000000", "640"},
+    {"TopPlaceWhole", "0 12345678", "1014"},
+    {"MinusOne", "0 -1", "-1"},
+    {"Negative", "0 -101", "-5"},
+    {"NegativeAllOnes", "0 -1111111", "-127"},
+    {"Largest", "0 2147483647", "137727"},
+    {"Smallest", "0 -2147483648", "-137728"},
+    {"LargestResult", "0 2146999999", "137911"},
+    {"SmallestResult", "0 -2146999999", "-137911"},
+
+    // Reading as "%d %d" does.
+    {"TwoLines", "7\n1010101\n", "85"},
+    {"EveryWhiteSpace", " \t\n\v\f\r7 \t\n\v\f\r1010101\r\n", "85"},
+    {"FirstNegative", "-7 101", "5"},
+    {"FirstHuge", "99999999999999999999 101", "5"},
+    {"SignSeparates", "5-3", "-3"},
+    {"LetterEndsNumeral", "1 101x", "5"},
+    {"HexIsDecimal", "7 0x101", "0"},
+    {"TrailingIgnored", "7 101 1111 abc\n", "5"},
+    {"NulEndsNumeral", std::string("7 11\0 1", 7), "3"},
+
+    // Out of range saturates, however many digits.
+    {"JustAboveLargest", "7 2147483648", "137727"},
+    {"JustBelowSmallest", "7 -2147483649", "-137728"},
+    {"FarAboveLargest", "7 99999999999999999999", "137727"},
+    {"FarBelowSmallest", "7 -99999999999999999999", "-137728"},
+    {"ZerosDoNotSaturate", "7 000000000002147483647", "137727"},
+
+    // No second integer: 0.
+    {"Empty", "", "0"},
+    {"OnlyWhiteSpace", " \n\t", "0"},
+    {"OnlyOne", "7", "0"},
+    {"OnlyOneAndLineEnd", "7\n", "0"},
+    {"FirstNotInteger", "x 101", "0"},
+    {"SecondNotInteger", "7 x101", "0"},
+    {"SignAlone", "7 -", "0"},
+    {"SignThenBlank", "7 - 101", "0"},
+    {"TwoSigns", "7 +-101", "0"},
+    {"NoBreakSpace", "\u00a07 101", "0"},
+    {"HighBitTab", "7\x89 101", "0"},
+
+    // Long input, read a block at a time: runs that span many reads and a
+    // numeral split between two.
+    {"LongLeadingZeros", "7 " + std::string(3 << 20, '0') + "1010101", "85"},
+    {"LongBlanks", std::string(3 << 20, ' ') + "7 1010101", "85"},
+    {"LongMixedWhiteSpace", repeat(" \n\t\r", 3 << 18) + "7 1010101", "85"},
+    {"LongFirstInteger", std::string(1 << 20, '9') + " 1010101", "85"},
+    {"LongNumeral", "7 -" + std::string(1 << 20, '9') + " 1", "-137728"},
+    {"NumeralAcrossReads", std::string((1 << 16) - 4, '\t') + "7 1010101",
+     "85"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Converts, testing::ValuesIn(cases),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(Arguments, AreIgnored) {
+  const Result r =
+      run("7 1010101", Sink::File, {"--help", "-x", "1111111", "--"});
+  EXPECT_EQ(r.out, "85");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+struct WriteFailure {
+  const char *name;
+  Sink sink;
+  std::string err;
+};
+
+std::ostream &operator<<(std::ostream &os, const WriteFailure &c) {
+  return os << c.name;
+}
+
+class WriteFails : public testing::TestWithParam<WriteFailure> {};
+
+TEST_P(WriteFails, SaysSoAndExitsOne) {
+  const WriteFailure &c = GetParam();
+  const Result r = run("7 1010101", c.sink);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteFails,
+    testing::Values(
+        WriteFailure{"DeviceFull", Sink::DevFull,
+                     "bin2dec: write error: No space left on device\n"},
+        WriteFailure{"OutputClosed", Sink::Closed,
+                     "bin2dec: write error: Bad file descriptor\n"}),
+    [](const auto &info) { return info.param.name; });
+
+// A line typed at a terminal, or written by a program that keeps the pipe
+// open, is answered at once: bin2dec reads no further than the numeral.
+TEST(OpenInput, AnsweredWithoutEndOfInput) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, in[0]);
+  posix_spawn_file_actions_addclose(&fa, in[1]);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addclose(&fa, out[1]);
+  const pid_t pid = spawn(fa, {});
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_GT(pid, 0);
+
+  const std::string line = "7 1010101\n";
+  EXPECT_EQ(write(in[1], line.data(), line.size()),
+            static_cast<ssize_t>(line.size()));
+
+  // Standard output reaches its end when bin2dec exits; the bound is only
+  // there so that a program that waits for more input fails rather than
+  // hangs, and is generous for slow machines and emulators.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string got;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{out[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      break;
+    char chunk[64];
+    const ssize_t n = read(out[0], chunk, sizeof chunk);
+    if (n <= 0)
+      break;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  int wstatus = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+  }
+  close(in[1]);
+  close(out[0]);
+
+  EXPECT_EQ(done, pid) << "still waiting for input with the line in hand";
+  EXPECT_EQ(got, "85");
+  EXPECT_EQ(decode(wstatus), 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc > 1)
+    command.assign(argv + 1, argv + argc);
+  return RUN_ALL_TESTS();
+}
