@@ -63,18 +63,22 @@ bool fill() {
 
 int peek() { return pos < len || fill() ? buf[pos] : -1; }
 
-// Consumes the bytes of class cls that come next. Runs of white space or of
-// zeros may be as long as the input, so they go eight bytes a step.
+// Consumes the bytes of class cls that come next. A run of them may be as
+// long as the input, so it goes a word at a time: one comparison while the
+// run repeats its first byte (zeros, blanks), the class test where it does not.
 template <Word (*cls)(Word)> void skip() {
-  do {
-    for (Word w; len - pos >= sizeof w; pos += sizeof w) {
-      std::memcpy(&w, buf + pos, sizeof w);
-      if (cls(w) != high)
+  while ((pos < len || fill()) && is<cls>(buf[pos])) {
+    const Word run = ones * buf[pos];
+    std::size_t i = pos; // kept local so that each step needs no store
+    for (Word w; len - i >= sizeof w; i += sizeof w) {
+      std::memcpy(&w, buf + i, sizeof w);
+      if (w != run && cls(w) != high)
         break;
     }
-    while (pos < len && is<cls>(buf[pos]))
-      ++pos;
-  } while (pos == len && fill());
+    while (i < len && is<cls>(buf[i]))
+      ++i;
+    pos = i;
+  }
 }
 
 // Reads an integer as "%d" does, except that one out of range saturates

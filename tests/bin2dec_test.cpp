@@ -192,6 +192,7 @@ const Case cases[] = {
     {"JustBelowSmallest", "7 -2147483649", "-137728"},
     {"FarAboveLargest", "7 99999999999999999999", "137727"},
     {"FarBelowSmallest", "7 -99999999999999999999", "-137728"},
+    {"WrapsTo64BitZero", "7 18446744073709551616", "137727"},
     {"ZerosDoNotSaturate", "7 000000000002147483647", "137727"},
 
     // No second integer: 0.
