@@ -1,7 +1,11 @@
 // Black-box tests: each case runs bin2dec on exact input bytes and checks
 // exactly what it writes to standard output and standard error, and its exit
 // status. The program is this build's bin2dec unless the command line names
-// another command to run in its place.
+// another command to run in its place:
+//
+//   bin2dec_test [gtest options] [--windows] [command...]
+//
+// --windows says that the program is a Windows build.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,9 @@ extern char **environ;
 namespace {
 
 std::vector<std::string> command = {BIN2DEC_PATH};
+// How the program ends a line of text: a Windows build, whose standard error
+// is in text mode, ends it with CR LF.
+std::string eol = "\n";
 
 struct Result {
   std::string out;
@@ -185,6 +192,8 @@ const Case cases[] = {
     {"LetterEndsNumeral", "1 101x", "5"},
     {"HexIsDecimal", "7 0x101", "0"},
     {"TrailingIgnored", "7 101 1111 abc\n", "5"},
+    // Ctrl-Z ends the numeral, and on Windows the whole input too.
+    {"CtrlZEndsNumeral", "7 101\x1a 11", "5"},
     {"NulEndsNumeral", std::string("7 11\0 1", 7), "3"},
 
     // Out of range saturates, however many digits.
@@ -245,7 +254,7 @@ class WriteFails : public testing::TestWithParam<WriteFailure> {};
 TEST_P(WriteFails, SaysSoAndExitsOne) {
   const WriteFailure &c = GetParam();
   const Result r = run("7 1010101", c.sink);
-  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.err, c.err + eol);
   EXPECT_EQ(r.status, 1);
 }
 
@@ -253,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WriteFails,
     testing::Values(
         WriteFailure{"DeviceFull", Sink::DevFull,
-                     "bin2dec: write error: No space left on device\n"},
+                     "bin2dec: write error: No space left on device"},
         WriteFailure{"OutputClosed", Sink::Closed,
-                     "bin2dec: write error: Bad file descriptor\n"}),
+                     "bin2dec: write error: Bad file descriptor"}),
     [](const auto &info) { return info.param.name; });
 
 // A line typed at a terminal, or written by a program that keeps the pipe
@@ -321,7 +330,12 @@ TEST(OpenInput, AnsweredWithoutEndOfInput) {
 
 int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc > 1)
-    command.assign(argv + 1, argv + argc);
+  int i = 1;
+  if (i < argc && std::strcmp(argv[i], "--windows") == 0) {
+    eol = "\r\n";
+    ++i;
+  }
+  if (i < argc)
+    command.assign(argv + i, argv + argc);
   return RUN_ALL_TESTS();
 }
