@@ -129,24 +129,37 @@ Result run(const std::string &input, Sink sink = Sink::File,
   return {slurp(tmp.path("out")), slurp(tmp.path("err")), decode(wstatus)};
 }
 
+// One row: the input bytes, where standard output goes, and what the program
+// must write to standard output and standard error and the status it exits.
 struct Case {
   const char *name;
   std::string input;
   std::string out;
+  std::string err = "";
+  int status = 0;
+  Sink sink = Sink::File;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
   return os << c.name;
 }
 
-class Converts : public testing::TestWithParam<Case> {};
+// Text as the program writes it: its lines end in eol.
+std::string text(const std::string &s) {
+  std::string r;
+  for (const char ch : s)
+    r += ch == '\n' ? eol : std::string(1, ch);
+  return r;
+}
 
-TEST_P(Converts, WritesOnlyTheValue) {
+class Bin2dec : public testing::TestWithParam<Case> {};
+
+TEST_P(Bin2dec, WritesExactly) {
   const Case &c = GetParam();
-  const Result r = run(c.input);
+  const Result r = run(c.input, c.sink);
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, text(c.err));
+  EXPECT_EQ(r.status, c.status);
 }
 
 std::string repeat(const std::string &s, std::size_t times) {
@@ -226,9 +239,15 @@ const Case cases[] = {
     {"LongNumeral", "7 -" + std::string(1 << 20, '9') + " 1", "-137728"},
     {"NumeralAcrossReads", std::string((1 << 16) - 4, '\t') + "7 1010101",
      "85"},
+
+    // Standard output cannot be written: a message and status 1.
+    {"DeviceFull", "7 1010101", "",
+     "bin2dec: write error: No space left on device\n", 1, Sink::DevFull},
+    {"OutputClosed", "7 1010101", "",
+     "bin2dec: write error: Bad file descriptor\n", 1, Sink::Closed},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Converts, testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
 
 TEST(Arguments, AreIgnored) {
@@ -238,34 +257,6 @@ TEST(Arguments, AreIgnored) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
-
-struct WriteFailure {
-  const char *name;
-  Sink sink;
-  std::string err;
-};
-
-std::ostream &operator<<(std::ostream &os, const WriteFailure &c) {
-  return os << c.name;
-}
-
-class WriteFails : public testing::TestWithParam<WriteFailure> {};
-
-TEST_P(WriteFails, SaysSoAndExitsOne) {
-  const WriteFailure &c = GetParam();
-  const Result r = run("7 1010101", c.sink);
-  EXPECT_EQ(r.err, c.err + eol);
-  EXPECT_EQ(r.status, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WriteFails,
-    testing::Values(
-        WriteFailure{"DeviceFull", Sink::DevFull,
-                     "bin2dec: write error: No space left on device"},
-        WriteFailure{"OutputClosed", Sink::Closed,
-                     "bin2dec: write error: Bad file descriptor"}),
-    [](const auto &info) { return info.param.name; });
 
 // A line typed at a terminal, or written by a program that keeps the pipe
 // open, is answered at once: bin2dec reads no further than the numeral.
