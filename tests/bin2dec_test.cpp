@@ -129,8 +129,9 @@ Result run(const std::string &input, Sink sink = Sink::File,
   return {slurp(tmp.path("out")), slurp(tmp.path("err")), decode(wstatus)};
 }
 
-// One row: the input bytes, where standard output goes, and what the program
-// must write to standard output and standard error and the status it exits.
+// One row: the input bytes, where standard output goes, the arguments, and
+// what the program must write to standard output and standard error and the
+// status it exits with.
 struct Case {
   const char *name;
   std::string input;
@@ -138,6 +139,7 @@ struct Case {
   std::string err = "";
   int status = 0;
   Sink sink = Sink::File;
+  std::vector<std::string> args = {};
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
@@ -156,7 +158,7 @@ class Bin2dec : public testing::TestWithParam<Case> {};
 
 TEST_P(Bin2dec, WritesExactly) {
   const Case &c = GetParam();
-  const Result r = run(c.input, c.sink);
+  const Result r = run(c.input, c.sink, c.args);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, text(c.err));
   EXPECT_EQ(r.status, c.status);
@@ -240,6 +242,15 @@ const Case cases[] = {
     {"NumeralAcrossReads", std::string((1 << 16) - 4, '\t') + "7 1010101",
      "85"},
 
+    // Arguments are ignored.
+    {"ArgumentsIgnored",
+     "7 1010101",
+     "85",
+     "",
+     0,
+     Sink::File,
+     {"--help", "-x", "1111111", "--"}},
+
     // Standard output cannot be written: a message and status 1.
     {"DeviceFull", "7 1010101", "",
      "bin2dec: write error: No space left on device\n", 1, Sink::DevFull},
@@ -249,14 +260,6 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
-
-TEST(Arguments, AreIgnored) {
-  const Result r =
-      run("7 1010101", Sink::File, {"--help", "-x", "1111111", "--"});
-  EXPECT_EQ(r.out, "85");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
 
 // A line typed at a terminal, or written by a program that keeps the pipe
 // open, is answered at once: bin2dec reads no further than the numeral.
