@@ -31,6 +31,7 @@ extern char **environ;
 namespace {
 
 std::vector<std::string> command = {BIN2DEC_PATH};
+bool windows = false;
 // How the program ends a line of text: a Windows build, whose standard error
 // is in text mode, ends it with CR LF.
 std::string eol = "\n";
@@ -43,6 +44,9 @@ struct Result {
 
 // Where standard output goes.
 enum class Sink { File, DevFull, Closed };
+// Where standard input comes from: a file of the case's input bytes, or one
+// that cannot be read.
+enum class Source { File, DevNull, Directory, Closed, WriteOnly };
 
 std::string slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -103,14 +107,25 @@ pid_t spawn(posix_spawn_file_actions_t &fa,
   return pid;
 }
 
-Result run(const std::string &input, Sink sink = Sink::File,
-           const std::vector<std::string> &args = {}) {
+Result run(const std::string &input, Sink sink, Source source,
+           const std::vector<std::string> &args) {
   Scratch tmp;
   std::ofstream(tmp.path("in"), std::ios::binary) << input;
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(), O_RDONLY, 0);
+  if (source == Source::File)
+    posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(), O_RDONLY,
+                                     0);
+  else if (source == Source::DevNull)
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  else if (source == Source::Directory)
+    posix_spawn_file_actions_addopen(&fa, 0, "/", O_RDONLY, 0);
+  else if (source == Source::Closed)
+    posix_spawn_file_actions_addclose(&fa, 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(),
+                                     O_WRONLY | O_APPEND, 0);
   if (sink == Sink::File)
     posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -129,9 +144,9 @@ Result run(const std::string &input, Sink sink = Sink::File,
   return {slurp(tmp.path("out")), slurp(tmp.path("err")), decode(wstatus)};
 }
 
-// One row: the input bytes, where standard output goes, the arguments, and
-// what the program must write to standard output and standard error and the
-// status it exits with.
+// One row: the input bytes, what the program must write to standard output
+// and standard error and the status it exits with, where standard output goes
+// and standard input comes from, and the arguments.
 struct Case {
   const char *name;
   std::string input;
@@ -139,7 +154,11 @@ struct Case {
   std::string err = "";
   int status = 0;
   Sink sink = Sink::File;
+  Source source = Source::File;
   std::vector<std::string> args = {};
+  // Standard error from a Windows build, where its runtime gives another
+  // reason.
+  const char *winerr = nullptr;
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
@@ -158,9 +177,9 @@ class Bin2dec : public testing::TestWithParam<Case> {};
 
 TEST_P(Bin2dec, WritesExactly) {
   const Case &c = GetParam();
-  const Result r = run(c.input, c.sink, c.args);
+  const Result r = run(c.input, c.sink, c.source, c.args);
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, text(c.err));
+  EXPECT_EQ(r.err, text(windows && c.winerr ? c.winerr : c.err));
   EXPECT_EQ(r.status, c.status);
 }
 
@@ -249,6 +268,7 @@ const Case cases[] = {
      "",
      0,
      Sink::File,
+     Source::File,
      {"--help", "-x", "1111111", "--"}},
 
     // Standard output cannot be written: a message and status 1.
@@ -256,38 +276,69 @@ const Case cases[] = {
      "bin2dec: write error: No space left on device\n", 1, Sink::DevFull},
     {"OutputClosed", "7 1010101", "",
      "bin2dec: write error: Bad file descriptor\n", 1, Sink::Closed},
+
+    // Standard input cannot be read: a message, nothing written, status 1.
+    // Only a read that returns nothing is the end of the input. Windows'
+    // runtime (as wine has it) says EINVAL for a directory or a closed
+    // descriptor.
+    {"InputDevNull", "", "0", "", 0, Sink::File, Source::DevNull},
+    {.name = "InputDirectory",
+     .input = "7 101",
+     .out = "",
+     .err = "bin2dec: read error: Is a directory\n",
+     .status = 1,
+     .source = Source::Directory,
+     .winerr = "bin2dec: read error: Invalid argument\n"},
+    {.name = "InputClosed",
+     .input = "7 101",
+     .out = "",
+     .err = "bin2dec: read error: Bad file descriptor\n",
+     .status = 1,
+     .source = Source::Closed,
+     .winerr = "bin2dec: read error: Invalid argument\n"},
+    {"InputWriteOnly", "7 101", "",
+     "bin2dec: read error: Bad file descriptor\n", 1, Sink::File,
+     Source::WriteOnly},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
 
-// A line typed at a terminal, or written by a program that keeps the pipe
-// open, is answered at once: bin2dec reads no further than the numeral.
-TEST(OpenInput, AnsweredWithoutEndOfInput) {
+// Runs the program with a pipe as its standard input, writes the pieces into
+// it a moment apart, closes it if told to, and returns what the program wrote
+// once it exits. The bound is only there so that a program that waits for
+// input it does not need fails rather than hangs, and is generous for slow
+// machines and emulators.
+Result converse(const std::vector<std::string> &pieces, bool nonblocking,
+                bool close_input) {
   int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
+  if (pipe(in) != 0 || pipe(out) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {"", "", -1};
+  }
+  // The flag belongs to the pipe, so the program's end has it too.
+  if (nonblocking)
+    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, in[0]);
-  posix_spawn_file_actions_addclose(&fa, in[1]);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  posix_spawn_file_actions_addclose(&fa, out[1]);
+  for (const int fd : {in[0], in[1], out[0], out[1]})
+    posix_spawn_file_actions_addclose(&fa, fd);
   const pid_t pid = spawn(fa, {});
   posix_spawn_file_actions_destroy(&fa);
   close(in[0]);
   close(out[1]);
-  ASSERT_GT(pid, 0);
 
-  const std::string line = "7 1010101\n";
-  EXPECT_EQ(write(in[1], line.data(), line.size()),
-            static_cast<ssize_t>(line.size()));
+  for (const auto &piece : pieces) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(in[1], piece.data(), piece.size()),
+              static_cast<ssize_t>(piece.size()));
+  }
+  if (close_input)
+    close(in[1]);
 
-  // Standard output reaches its end when bin2dec exits; the bound is only
-  // there so that a program that waits for more input fails rather than
-  // hangs, and is generous for slow machines and emulators.
+  // Standard output reaches its end when the program exits.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::string got;
@@ -305,27 +356,45 @@ TEST(OpenInput, AnsweredWithoutEndOfInput) {
   }
   int wstatus = 0;
   pid_t done = 0;
-  while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+  while (pid > 0 && (done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (done == 0) {
+  if (pid > 0 && done == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &wstatus, 0);
   }
-  close(in[1]);
+  if (!close_input)
+    close(in[1]);
   close(out[0]);
+  EXPECT_EQ(done, pid) << "still running when the answer was due";
+  return {got, "", decode(wstatus)};
+}
 
-  EXPECT_EQ(done, pid) << "still waiting for input with the line in hand";
-  EXPECT_EQ(got, "85");
-  EXPECT_EQ(decode(wstatus), 0);
+// A line typed at a terminal, or written by a program that keeps the pipe
+// open, is answered at once: bin2dec reads no further than the numeral.
+TEST(PipeInput, AnsweredWithoutEndOfInput) {
+  const Result r = converse({"7 1010101\n"}, false, false);
+  EXPECT_EQ(r.out, "85");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A non-blocking pipe with nothing in it yet is not the end of the input.
+TEST(PipeInput, NonBlockingWaitsForInput) {
+  const Result r = converse({"7 1", "01"}, true, true);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
+  // A program that exits early must fail its case, not end the driver when
+  // the case writes into the pipe it has left.
+  std::signal(SIGPIPE, SIG_IGN);
   int i = 1;
   if (i < argc && std::strcmp(argv[i], "--windows") == 0) {
+    windows = true;
     eol = "\r\n";
     ++i;
   }
