@@ -118,12 +118,16 @@ private:
 };
 
 // Places 0 to 5 are single decimal digits; place 6 keeps the whole quotient by
-// a million. No step can overflow: the result stays within +-137,911.
+// a million. The value is doubled from the top place down; no step can
+// overflow, since the result stays within +-137,911.
 constexpr int convert(int n) {
   int rval = n / 1000000;
-  for (int d = 100000; d > 0; d /= 10)
-    rval = 2 * rval + n % (d * 10) / d;
-  return rval;
+  rval = 2 * rval + n % 1000000 / 100000;
+  rval = 2 * rval + n % 100000 / 10000;
+  rval = 2 * rval + n % 10000 / 1000;
+  rval = 2 * rval + n % 1000 / 100;
+  rval = 2 * rval + n % 100 / 10;
+  return 2 * rval + n % 10;
 }
 
 } // namespace bin2dec

@@ -1,0 +1,118 @@
+// Differential fuzz target: bin2dec's reader and conversion against the plain
+// model of the tests, on the fuzzer's bytes cut into reads as it chooses.
+//
+// The first byte says how the rest, the input text, arrives:
+//   bits 0-1  0: every read gives 1 + (bits 3-7) bytes, 1 to 32
+//             1: reads of 1 to 64 bytes, 2: of 1 byte to two blocks, drawn
+//                from a generator seeded with bits 3-7
+//             3: each read gives all it may
+//   bit 2     the input ends with a failed read (EIO) rather than its end
+// Whatever lies in the reader's block past the bytes a read gave is poisoned,
+// so that AddressSanitizer stops any look beyond them.
+
+#include "bin2dec.hpp"
+#include "model.hpp"
+
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Feed {
+  const std::string &text;
+  unsigned mode, param;
+  bool fails;
+  std::uint32_t state;
+  std::size_t off = 0;
+  unsigned char *block = nullptr;
+  std::size_t room = 0;
+
+  std::size_t next(std::size_t most) {
+    state = state * 1103515245 + 12345;
+    return 1 + (state >> 8) % most;
+  }
+
+  long read(unsigned char *p, std::size_t n) {
+    block = p;
+    room = n;
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+    std::size_t k = text.size() - off;
+    if (mode == 0)
+      k = std::min<std::size_t>(k, 1 + param);
+    else if (mode == 1)
+      k = std::min(k, next(64));
+    else if (mode == 2)
+      k = std::min(k, next(2 * n));
+    k = std::min(k, n);
+    if (k == 0 && fails) {
+      errno = EIO;
+      ASAN_POISON_MEMORY_REGION(p, n);
+      return -1;
+    }
+    text.copy(reinterpret_cast<char *>(p), k, off);
+    off += k;
+    ASAN_POISON_MEMORY_REGION(p + k, n - k);
+    return static_cast<long>(k);
+  }
+};
+
+struct Source {
+  Feed *feed;
+  long operator()(unsigned char *p, std::size_t n) const {
+    return feed->read(p, n);
+  }
+};
+
+std::string shown(const std::string &s) {
+  std::string r;
+  for (const unsigned char ch : s.substr(0, 200)) {
+    char esc[8];
+    std::snprintf(esc, sizeof esc, ch >= ' ' && ch < 127 ? "%c" : "\\x%02x",
+                  ch);
+    r += esc;
+  }
+  return s.size() > 200 ? r + "... (" + std::to_string(s.size()) + " bytes)"
+                        : r;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
+                                      std::size_t size) {
+  if (size == 0)
+    return 0;
+  const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
+  const unsigned head = data[0];
+  Feed feed{text, head & 3U, head >> 3U, (head & 4U) != 0, head >> 3U};
+  auto in = std::make_unique<bin2dec::Reader<Source>>(Source{&feed});
+
+  int ignored = 0, n = 0;
+  if (in->scan(ignored))
+    in->scan(n);
+  const bool failed = in->error() != 0;
+  if (feed.block != nullptr)
+    ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
+
+  const model::Run want = model::run(text);
+  const bool want_failed = feed.fails && want.past_end;
+  if (failed != want_failed || (failed && in->error() != EIO) ||
+      (!failed && bin2dec::convert(n) != want.out)) {
+    std::fprintf(stderr,
+                 "bin2dec: %d, read error %d; the model: %lld%s\n"
+                 "reads: mode %u, param %u%s\ninput: \"%s\"\n",
+                 bin2dec::convert(n), in->error(),
+                 static_cast<long long>(want.out),
+                 want_failed ? ", read error" : "", feed.mode, feed.param,
+                 feed.fails ? ", ending in EIO" : "", shown(text).c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,64 @@
+// What bin2dec computes, written plainly from its definition, for the tests
+// to hold the program's own code against. Nothing here is fast or clever.
+
+#ifndef BIN2DEC_MODEL_HPP
+#define BIN2DEC_MODEL_HPP
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace model {
+
+// Place k of the decimal numeral times 2^k, the top place (k = 6) holding the
+// whole quotient by a million, in 64-bit arithmetic.
+inline std::int64_t value(std::int64_t n) {
+  return n / 1000000 * 64 + n / 100000 % 10 * 32 + n / 10000 % 10 * 16 +
+         n / 1000 % 10 * 8 + n / 100 % 10 * 4 + n / 10 % 10 * 2 + n % 10;
+}
+
+// "%d %d" read a byte at a time, out-of-range integers saturating, and the
+// value written: 0 when there is no second integer. Looking past the end of
+// text sets past_end.
+struct Run {
+  std::int64_t out = 0;
+  bool past_end = false;
+};
+
+inline Run run(const std::string &text) {
+  Run r;
+  std::size_t i = 0;
+  auto peek = [&]() -> int {
+    if (i < text.size())
+      return static_cast<unsigned char>(text[i]);
+    r.past_end = true;
+    return -1;
+  };
+  auto scan = [&](std::int64_t &val) {
+    for (int ch = peek(); ch == ' ' || (ch >= '\t' && ch <= '\r'); ch = peek())
+      ++i;
+    const bool neg = peek() == '-';
+    if (neg || peek() == '+')
+      ++i;
+    if (peek() < '0' || peek() > '9')
+      return false;
+    std::int64_t mag = 0;
+    for (int ch = peek(); ch >= '0' && ch <= '9'; ++i, ch = peek()) {
+      mag = mag * 10 + (ch - '0');
+      if (mag > std::int64_t{INT_MAX} + 1)
+        mag = std::int64_t{INT_MAX} + 1;
+    }
+    val = neg ? -mag : mag > INT_MAX ? INT_MAX : mag;
+    return true;
+  };
+  std::int64_t ignored = 0, n = 0;
+  if (scan(ignored))
+    scan(n);
+  r.out = value(n);
+  return r;
+}
+
+} // namespace model
+
+#endif
