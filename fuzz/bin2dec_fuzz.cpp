@@ -7,13 +7,19 @@
 //                from a generator seeded with bits 3-7
 //             3: each read gives all it may
 //   bit 2     the input ends with a failed read (EIO) rather than its end
-// Whatever lies in the reader's block past the bytes a read gave is poisoned,
-// so that AddressSanitizer stops any look beyond them.
+// Whatever lies in the reader's block past the bytes a read gave is filled
+// with digits, which would change the answer, and poisoned, so that
+// AddressSanitizer, where it is built in, stops any look beyond them.
 
 #include "bin2dec.hpp"
 #include "model.hpp"
 
+#if defined(__has_include) && __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#define ASAN_UNPOISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -54,11 +61,13 @@ struct Feed {
     k = std::min(k, n);
     if (k == 0 && fails) {
       errno = EIO;
+      std::memset(p, '1', n);
       ASAN_POISON_MEMORY_REGION(p, n);
       return -1;
     }
     text.copy(reinterpret_cast<char *>(p), k, off);
     off += k;
+    std::memset(p + k, '1', n - k);
     ASAN_POISON_MEMORY_REGION(p + k, n - k);
     return static_cast<long>(k);
   }
