@@ -28,16 +28,47 @@ constexpr Word in(Word w, unsigned lo, unsigned hi) {
   return ((low + ones * (128 - hi)) ^ (low + ones * (128 - lo))) & ~w & high;
 }
 
-// Byte classes, as masks of the bytes of a word that belong to them.
-constexpr Word space(Word w) {
-  return in(w, '\t', '\r' + 1) | in(w, ' ', ' ' + 1);
-}
-constexpr Word digit(Word w) { return in(w, '0', '9' + 1); }
-constexpr Word zero(Word w) { return in(w, '0', '0' + 1); }
+// 32-bit x86 without SSE2 has no vector unit, and GCC would only emulate
+// one there: it takes the word loop alone.
+#if defined(__GNUC__) && !(defined(__i386__) && !defined(__SSE2__))
+#define BIN2DEC_VECTORS 1
+using Vec = unsigned char __attribute__((vector_size(16)));
+using SignedVec = signed char __attribute__((vector_size(16)));
 
-template <Word (*cls)(Word)> constexpr bool is(int ch) {
-  return ch >= 0 && cls(ones * static_cast<unsigned char>(ch)) != 0;
+// All bits of each lane of v that lies in [lo, hi), for hi - lo <= 128.
+// Moved so that lo lands on the least signed byte, the range needs only one
+// signed comparison.
+template <unsigned lo, unsigned hi> Vec in(Vec v) {
+  const auto moved =
+      reinterpret_cast<SignedVec>(v + static_cast<unsigned char>(128 - lo));
+  return reinterpret_cast<Vec>(
+      moved < static_cast<signed char>(static_cast<int>(hi - lo) - 128));
 }
+#endif
+
+// A class of bytes: those in [lo, hi) and those in [lo2, hi2), hi <= 128.
+// has() tests one byte (or -1, the end, in none); word() gives the high bit
+// of each byte of a word that belongs, vec() all bits of each vector lane.
+template <unsigned lo, unsigned hi, unsigned lo2 = lo, unsigned hi2 = lo2>
+struct Class {
+  static constexpr bool has(int ch) {
+    return static_cast<unsigned>(ch) - lo < hi - lo ||
+           static_cast<unsigned>(ch) - lo2 < hi2 - lo2;
+  }
+  static constexpr Word word(Word w) { return in(w, lo, hi) | in(w, lo2, hi2); }
+#ifdef BIN2DEC_VECTORS
+  static Vec vec(Vec v) {
+    if constexpr (hi2 > lo2)
+      return in<lo, hi>(v) | in<lo2, hi2>(v);
+    else
+      return in<lo, hi>(v);
+  }
+#endif
+};
+
+using Space = Class<'\t', '\r' + 1, ' ', ' ' + 1>;
+using Digit = Class<'0', '9' + 1>;
+using Zero = Class<'0', '0' + 1>;
 
 // Reads integers as "%d" does from the bytes that a Source gives: called as
 // src(p, n), it stores up to n bytes at p and returns how many, 0 at the end
@@ -53,20 +84,20 @@ public:
   // One integer, except that one out of range saturates rather than being
   // undefined. False, with val untouched, when none is there.
   bool scan(int &val) {
-    skip<space>();
+    skip<Space>();
     int ch = peek();
     const bool neg = ch == '-';
     if (neg || ch == '+') {
       ++pos;
       ch = peek();
     }
-    if (!is<digit>(ch))
+    if (!Digit::has(ch))
       return false;
-    skip<zero>();
+    skip<Zero>();
     std::uint64_t mag = 0;
-    for (; mag <= cap && is<digit>(ch = peek()); ++pos)
+    for (; mag <= cap && Digit::has(ch = peek()); ++pos)
       mag = mag * 10 + static_cast<unsigned>(ch - '0');
-    skip<digit>();
+    skip<Digit>();
     const auto m = static_cast<std::int64_t>(std::min(mag, cap));
     val = static_cast<int>(neg ? -m : std::min<std::int64_t>(m, INT_MAX));
     return true;
@@ -91,24 +122,52 @@ private:
 
   int peek() { return pos < len || fill() ? buf[pos] : -1; }
 
-  // Consumes the bytes of class cls that come next. A run of them may be as
-  // long as the input, so it goes a word at a time: one comparison while the
-  // run repeats its first byte (zeros, blanks), the class test where it does
-  // not.
-  template <Word (*cls)(Word)> void skip() {
-    while ((pos < len || fill()) && is<cls>(buf[pos])) {
-      const Word run = ones * buf[pos];
+  // Consumes the bytes of class C that come next. A run of them may be as
+  // long as the input, so it goes many bytes a step: 64 while vectors find
+  // them all in C, then a word at a time, then a byte at a time to the end.
+  template <class C> void skip() {
+    while ((pos < len || fill()) && C::has(buf[pos])) {
       std::size_t i = pos; // kept local so that each step needs no store
-      for (Word w; len - i >= sizeof w; i += sizeof w) {
-        std::memcpy(&w, buf + i, sizeof w);
-        if (w != run && cls(w) != high)
-          break;
-      }
-      while (i < len && is<cls>(buf[i]))
+#ifdef BIN2DEC_VECTORS
+      while (len - i >= 64 && all<C>(buf + i))
+        i += 64;
+#endif
+      i = words<C>(i);
+      while (i < len && C::has(buf[i]))
         ++i;
       pos = i;
     }
   }
+
+  // From i, past the whole words of class C: one comparison while they
+  // repeat the byte at i (zeros, blanks), the class test where they do not.
+  template <class C> std::size_t words(std::size_t i) const {
+    const Word run = ones * buf[i];
+    for (Word w; len - i >= sizeof w; i += sizeof w) {
+      std::memcpy(&w, buf + i, sizeof w);
+      if (w != run && C::word(w) != high)
+        break;
+    }
+    return i;
+  }
+
+#ifdef BIN2DEC_VECTORS
+  // Whether all 64 bytes at p are of class C. The lanes are only ANDed, so
+  // the answer cannot depend on the byte order.
+  template <class C> static bool all(const unsigned char *p) {
+    const Vec m = C::vec(load(p)) & C::vec(load(p + 16)) &
+                  C::vec(load(p + 32)) & C::vec(load(p + 48));
+    Word h[2];
+    std::memcpy(h, &m, sizeof h);
+    return (h[0] & h[1]) == ~Word{0};
+  }
+
+  static Vec load(const unsigned char *p) {
+    Vec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+#endif
 
   Source src;
   std::size_t pos = 0, len = 0;
