@@ -140,9 +140,11 @@ private:
   }
 
   // From i, past the whole words of class C: one comparison while they
-  // repeat the byte at i (zeros, blanks), the class test where they do not.
+  // repeat the byte that began the run (zeros, blanks), the class test where
+  // they do not. That byte is at pos, which is inside the block; i may be at
+  // its end.
   template <class C> std::size_t words(std::size_t i) const {
-    const Word run = ones * buf[i];
+    const Word run = ones * buf[pos];
     for (Word w; len - i >= sizeof w; i += sizeof w) {
       std::memcpy(&w, buf + i, sizeof w);
       if (w != run && C::word(w) != high)
