@@ -4,11 +4,11 @@
 #   bin2dec_foreign(TOOLCHAIN file LAUNCHER command... [SUFFIX .exe]
 #                   [OPTIONS driver-option...] [FIXTURE name])
 #
-# Sets, for the test suite: BIN2DEC_FOREIGN_TARGET (the target that builds
-# it), BIN2DEC_FOREIGN_COMMAND (the test driver's options, then the launcher
-# and the program), BIN2DEC_FOREIGN_REPLAY (the launcher and the fuzz
-# target's replayer) and BIN2DEC_FOREIGN_FIXTURE (a fixture that the launcher
-# needs, if any).
+# Sets BIN2DEC_FOREIGN_TARGET (the target that builds it),
+# BIN2DEC_FOREIGN_PROGRAM (the program it builds), BIN2DEC_FOREIGN_COMMAND
+# (the test driver's options, then the launcher and the program),
+# BIN2DEC_FOREIGN_REPLAY (the launcher and the fuzz target's replayer) and
+# BIN2DEC_FOREIGN_FIXTURE (a fixture that the launcher needs, if any).
 include(ExternalProject)
 
 function(bin2dec_foreign)
@@ -31,6 +31,7 @@ function(bin2dec_foreign)
     BUILD_BYPRODUCTS ${dir}/bin2dec${arg_SUFFIX}
                      ${dir}/fuzz/bin2dec_replay${arg_SUFFIX})
   set(BIN2DEC_FOREIGN_TARGET bin2dec_foreign PARENT_SCOPE)
+  set(BIN2DEC_FOREIGN_PROGRAM ${dir}/bin2dec${arg_SUFFIX} PARENT_SCOPE)
   set(BIN2DEC_FOREIGN_COMMAND ${arg_OPTIONS} ${arg_LAUNCHER}
                               ${dir}/bin2dec${arg_SUFFIX} PARENT_SCOPE)
   set(BIN2DEC_FOREIGN_REPLAY ${arg_LAUNCHER}

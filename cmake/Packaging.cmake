@@ -1,0 +1,78 @@
+# The release packages, made by CPack: a Debian package of this build's
+# bin2dec, and, where the build makes the Windows program, a zip of it.
+#
+# Each is one install component: "bin2dec" for the Debian package (and for
+# cmake --install), "win32" for the zip; cmake/CPackProject.cmake picks the
+# component for each generator.
+
+# Debian wants the man page and the changelog compressed, without a time
+# stamp, so that the package is the same from build to build.
+configure_file(man/bin2dec.1.in man/bin2dec.1 @ONLY)
+configure_file(packaging/changelog.in packaging/changelog @ONLY)
+set(gzipped ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
+            ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${gzipped}
+  COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/man/bin2dec.1
+          ${CMAKE_BINARY_DIR}/packaging/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/man/bin2dec.1
+          ${CMAKE_BINARY_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(docs ALL DEPENDS ${gzipped})
+
+install(TARGETS bin2dec RUNTIME COMPONENT bin2dec)
+install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT bin2dec)
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT bin2dec)
+
+if(BIN2DEC_PLATFORM STREQUAL "windows-x86")
+  # Text files for Windows, with its line ends.
+  configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(PROGRAMS ${BIN2DEC_FOREIGN_PROGRAM} DESTINATION . COMPONENT win32)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt
+          DESTINATION . COMPONENT win32)
+endif()
+
+set(CPACK_PACKAGE_NAME bin2dec)
+set(CPACK_PACKAGE_VENDOR "The bin2dec authors")
+set(CPACK_PACKAGE_CONTACT "The bin2dec authors <bin2dec@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "value of a binary numeral typed as a decimal integer")
+# Debian shows the description as it stands: lines of at most 80 columns.
+string(
+  JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "bin2dec reads two integers from standard input, ignores the first, and"
+  "writes the value of the second read as a binary numeral: its units place"
+  "weighs 1, its tens place 2, its hundreds place 4, and so on up to the"
+  "millions place, which weighs 64 and keeps everything from the millions up"
+  "as one whole number. So the input 7 1010101 gives 85, and 0 12345678"
+  "gives 1014."
+  ""
+  "It is a filter: it takes no options and reads no files, answers a line"
+  "typed at a terminal at once, and runs in constant memory whatever the"
+  "length of its input. Integers beyond the 32-bit range saturate; a failed"
+  "read or write is reported on standard error with exit status 1.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+
+find_program(DPKG dpkg)
+if(DPKG)
+  execute_process(COMMAND ${DPKG} --print-architecture
+                  OUTPUT_VARIABLE BIN2DEC_DEB_ARCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BIN2DEC_DEB_ARCH})
+set(BIN2DEC_DEB_FILE bin2dec_${PROJECT_VERSION}_${BIN2DEC_DEB_ARCH}.deb)
+set(CPACK_DEBIAN_FILE_NAME ${BIN2DEC_DEB_FILE})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(BIN2DEC_ZIP_NAME bin2dec-${PROJECT_VERSION}-win32)
+
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
+include(CPack)
