@@ -73,6 +73,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(BIN2DEC_ZIP_NAME bin2dec-${PROJECT_VERSION}-win32)
+# CPack sees variables named CPACK_*: the zip's name, for CPackProject.cmake.
+set(CPACK_BIN2DEC_ZIP_NAME ${BIN2DEC_ZIP_NAME})
 
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 include(CPack)
