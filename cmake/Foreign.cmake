@@ -1,40 +1,57 @@
 # bin2dec built for another platform, from the same source in a build of its
-# own, and the command that runs it there for the tests.
+# own, and what the tests need to run it here.
 #
-#   bin2dec_foreign(TOOLCHAIN file LAUNCHER command... [SUFFIX .exe]
-#                   [OPTIONS driver-option...] [FIXTURE name])
+#   bin2dec_foreign(NAME name TOOLCHAIN file [LAUNCHER command...]
+#                   [SUFFIX .exe] [OPTIONS driver-option...] [FIXTURE fixture]
+#                   [NO_REPLAY])
 #
-# Sets BIN2DEC_FOREIGN_TARGET (the target that builds it),
-# BIN2DEC_FOREIGN_PROGRAM (the program it builds), BIN2DEC_FOREIGN_COMMAND
-# (the test driver's options, then the launcher and the program),
-# BIN2DEC_FOREIGN_REPLAY (the launcher and the fuzz target's replayer) and
-# BIN2DEC_FOREIGN_FIXTURE (a fixture that the launcher needs, if any).
+# Adds the target bin2dec_<name>, which builds the program in <build>/<name>/
+# and installs it, stripped as a package holds it, in <build>/<name>/stripped/.
+# Sets:
+#   BIN2DEC_<name>_PROGRAM   the program as built
+#   BIN2DEC_<name>_STRIPPED  the program as installed, stripped
+#   BIN2DEC_<name>_COMMAND   the test driver's options, the launcher and the
+#                            program
+#   BIN2DEC_<name>_REPLAY    the launcher and the fuzz target's replayer, which
+#                            NO_REPLAY leaves out (it needs the C++ library)
+#   BIN2DEC_<name>_FIXTURE   the fixture that the launcher needs, if any
+# A platform without LAUNCHER runs on this machine as it is.
 include(ExternalProject)
 
 function(bin2dec_foreign)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TOOLCHAIN;SUFFIX;FIXTURE"
-                        "LAUNCHER;OPTIONS")
-  set(dir ${CMAKE_BINARY_DIR}/${BIN2DEC_PLATFORM})
+  cmake_parse_arguments(PARSE_ARGV 0 arg "NO_REPLAY"
+                        "NAME;TOOLCHAIN;SUFFIX;FIXTURE" "LAUNCHER;OPTIONS")
+  set(dir ${CMAKE_BINARY_DIR}/${arg_NAME})
+  set(program ${dir}/bin2dec${arg_SUFFIX})
+  set(stripped ${dir}/stripped/${CMAKE_INSTALL_BINDIR}/bin2dec${arg_SUFFIX})
+  set(replay ${dir}/fuzz/bin2dec_replay${arg_SUFFIX})
+  if(arg_NO_REPLAY)
+    set(replay_option OFF)
+    unset(replay)
+  else()
+    set(replay_option ON)
+  endif()
   ExternalProject_Add(
-    bin2dec_foreign
+    bin2dec_${arg_NAME}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
     CMAKE_ARGS
       -DCMAKE_TOOLCHAIN_FILE=${arg_TOOLCHAIN}
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-      -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
       -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+      -DBIN2DEC_HARDEN=${BIN2DEC_HARDEN}
       -DBUILD_TESTING=OFF
-      -DBIN2DEC_REPLAY=ON
+      -DBIN2DEC_REPLAY=${replay_option}
     BUILD_ALWAYS ON
-    INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${dir}/bin2dec${arg_SUFFIX}
-                     ${dir}/fuzz/bin2dec_replay${arg_SUFFIX})
-  set(BIN2DEC_FOREIGN_TARGET bin2dec_foreign PARENT_SCOPE)
-  set(BIN2DEC_FOREIGN_PROGRAM ${dir}/bin2dec${arg_SUFFIX} PARENT_SCOPE)
-  set(BIN2DEC_FOREIGN_COMMAND ${arg_OPTIONS} ${arg_LAUNCHER}
-                              ${dir}/bin2dec${arg_SUFFIX} PARENT_SCOPE)
-  set(BIN2DEC_FOREIGN_REPLAY ${arg_LAUNCHER}
-                             ${dir}/fuzz/bin2dec_replay${arg_SUFFIX} PARENT_SCOPE)
-  set(BIN2DEC_FOREIGN_FIXTURE ${arg_FIXTURE} PARENT_SCOPE)
+    INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --strip --prefix
+                    <BINARY_DIR>/stripped --component bin2dec
+    BUILD_BYPRODUCTS ${program} ${stripped} ${replay})
+  set(var BIN2DEC_${arg_NAME})
+  set(${var}_PROGRAM ${program} PARENT_SCOPE)
+  set(${var}_STRIPPED ${stripped} PARENT_SCOPE)
+  set(${var}_COMMAND ${arg_OPTIONS} ${arg_LAUNCHER} ${program} PARENT_SCOPE)
+  if(replay)
+    set(${var}_REPLAY ${arg_LAUNCHER} ${replay} PARENT_SCOPE)
+  endif()
+  set(${var}_FIXTURE ${arg_FIXTURE} PARENT_SCOPE)
 endfunction()

@@ -1,9 +1,11 @@
-# The release packages, made by CPack: a Debian package of this build's
-# bin2dec, and, where the build makes the Windows program, a zip of it.
+# The release packages, made by CPack: a Debian package of bin2dec and,
+# where the build makes the Windows program, a zip of it. Where it makes the
+# static musl program, that is the one that the Debian package holds, and a
+# tarball holds it too, for any Linux distribution.
 #
 # Each is one install component: "bin2dec" for the Debian package (and for
-# cmake --install), "win32" for the zip; cmake/CPackProject.cmake picks the
-# component for each generator.
+# cmake --install), "linux" for the tarball, "win32" for the zip;
+# cmake/CPackProject.cmake picks the component for each generator.
 
 # Debian wants the man page and the changelog compressed, without a time
 # stamp, so that the package is the same from build to build.
@@ -20,17 +22,35 @@ add_custom_command(
   VERBATIM)
 add_custom_target(docs ALL DEPENDS ${gzipped})
 
-install(TARGETS bin2dec RUNTIME COMPONENT bin2dec)
+if("linux-musl" IN_LIST BIN2DEC_PLATFORM)
+  # Static: it starts in a fraction of the time that the dynamic loader and
+  # glibc's start-up take, and it takes nothing from libc updates, since it
+  # calls only read, poll, write and strerror.
+  set(BIN2DEC_STATIC ${BIN2DEC_linux-musl_STRIPPED})
+  install(PROGRAMS ${BIN2DEC_STATIC} DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT bin2dec)
+  install(
+    FILES packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME bin2dec
+    COMPONENT bin2dec)
+  install(PROGRAMS ${BIN2DEC_STATIC} DESTINATION . COMPONENT linux)
+  install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1 README.md LICENSE
+          DESTINATION . COMPONENT linux)
+else()
+  install(TARGETS bin2dec RUNTIME COMPONENT bin2dec)
+endif()
 install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT bin2dec)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT bin2dec)
 
-if(BIN2DEC_PLATFORM STREQUAL "windows-x86")
+if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   # Text files for Windows, with its line ends.
   configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(PROGRAMS ${BIN2DEC_FOREIGN_PROGRAM} DESTINATION . COMPONENT win32)
+  install(PROGRAMS ${BIN2DEC_windows-x86_STRIPPED} DESTINATION .
+          COMPONENT win32)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt
           DESTINATION . COMPONENT win32)
 endif()
@@ -71,10 +91,16 @@ set(BIN2DEC_DEB_FILE bin2dec_${PROJECT_VERSION}_${BIN2DEC_DEB_ARCH}.deb)
 set(CPACK_DEBIAN_FILE_NAME ${BIN2DEC_DEB_FILE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A static program depends on nothing.
+if(NOT BIN2DEC_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(BIN2DEC_ZIP_NAME bin2dec-${PROJECT_VERSION}-win32)
-# CPack sees variables named CPACK_*: the zip's name, for CPackProject.cmake.
+set(BIN2DEC_TAR_NAME bin2dec-${PROJECT_VERSION}-x86_64-linux)
+# CPack sees variables named CPACK_*: the archives' names, for
+# CPackProject.cmake.
 set(CPACK_BIN2DEC_ZIP_NAME ${BIN2DEC_ZIP_NAME})
+set(CPACK_BIN2DEC_TAR_NAME ${BIN2DEC_TAR_NAME})
 
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 include(CPack)

@@ -3,10 +3,10 @@
 
 #include "bin2dec.hpp"
 
-#include <cerrno>
-#include <cstddef>
-#include <cstdio>
-#include <cstring>
+#include <errno.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
 
 #ifdef _WIN32
 #include <io.h>
@@ -20,7 +20,7 @@ namespace {
 // Standard input. A read interrupted by a signal is tried again, and one that
 // would block on a non-blocking descriptor waits until there is input.
 struct Stdin {
-  long operator()(unsigned char *p, std::size_t n) const {
+  long operator()(unsigned char *p, size_t n) const {
     for (;;) {
 #ifdef _WIN32
       // Windows names the POSIX read _read and counts in unsigned int.
@@ -49,14 +49,12 @@ int main() {
   if (in.scan(ignored))
     in.scan(n);
   if (in.error() != 0) {
-    std::fprintf(stderr, "bin2dec: read error: %s\n",
-                 std::strerror(in.error()));
+    fprintf(stderr, "bin2dec: read error: %s\n", strerror(in.error()));
     return 1;
   }
-  std::printf("%d", bin2dec::convert(n));
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) ||
-      std::fclose(stdout) != 0) {
-    std::fprintf(stderr, "bin2dec: write error: %s\n", std::strerror(errno));
+  printf("%d", bin2dec::convert(n));
+  if (fflush(stdout) != 0 || ferror(stdout) || fclose(stdout) != 0) {
+    fprintf(stderr, "bin2dec: write error: %s\n", strerror(errno));
     return 1;
   }
   return 0;

@@ -4,21 +4,20 @@
 #ifndef BIN2DEC_HPP
 #define BIN2DEC_HPP
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
+#include <errno.h>
+#include <limits.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 
 namespace bin2dec {
 
-using Word = std::uint64_t;
+using Word = uint64_t;
 
 constexpr Word ones = 0x0101010101010101;
 constexpr Word high = 0x8080808080808080;
 // Anything of 2^31 or more saturates, so it is as far as a magnitude need go.
-constexpr std::uint64_t cap = 1ULL << 31;
+constexpr uint64_t cap = 1ULL << 31;
 
 // The high bit of each byte of w that lies in [lo, hi), for hi <= 128. The
 // low seven bits are summed apart from the high one so that no carry crosses
@@ -77,7 +76,7 @@ using Zero = Class<'0', '0' + 1>;
 template <class Source> class Reader {
 public:
   // The most that one read asks for.
-  static constexpr std::size_t block = 1 << 16;
+  static constexpr size_t block = 1 << 16;
 
   explicit Reader(Source src) : src(src) {}
 
@@ -94,12 +93,12 @@ public:
     if (!Digit::has(ch))
       return false;
     skip<Zero>();
-    std::uint64_t mag = 0;
+    uint64_t mag = 0;
     for (; mag <= cap && Digit::has(ch = peek()); ++pos)
       mag = mag * 10 + static_cast<unsigned>(ch - '0');
     skip<Digit>();
-    const auto m = static_cast<std::int64_t>(std::min(mag, cap));
-    val = static_cast<int>(neg ? -m : std::min<std::int64_t>(m, INT_MAX));
+    const auto m = static_cast<int64_t>(mag < cap ? mag : cap);
+    val = static_cast<int>(neg ? -m : m < INT_MAX ? m : INT_MAX);
     return true;
   }
 
@@ -115,7 +114,7 @@ private:
     if (n < 0)
       err = errno;
     else
-      len = static_cast<std::size_t>(n);
+      len = static_cast<size_t>(n);
     ended = len == 0;
     return !ended;
   }
@@ -127,7 +126,7 @@ private:
   // them all in C, then a word at a time, then a byte at a time to the end.
   template <class C> void skip() {
     while ((pos < len || fill()) && C::has(buf[pos])) {
-      std::size_t i = pos; // kept local so that each step needs no store
+      size_t i = pos; // kept local so that each step needs no store
 #ifdef BIN2DEC_VECTORS
       while (len - i >= 64 && all<C>(buf + i))
         i += 64;
@@ -143,10 +142,10 @@ private:
   // repeat the byte that began the run (zeros, blanks), the class test where
   // they do not. That byte is at pos, which is inside the block; i may be at
   // its end.
-  template <class C> std::size_t words(std::size_t i) const {
+  template <class C> size_t words(size_t i) const {
     const Word run = ones * buf[pos];
     for (Word w; len - i >= sizeof w; i += sizeof w) {
-      std::memcpy(&w, buf + i, sizeof w);
+      memcpy(&w, buf + i, sizeof w);
       if (w != run && C::word(w) != high)
         break;
     }
@@ -160,19 +159,19 @@ private:
     const Vec m = C::vec(load(p)) & C::vec(load(p + 16)) &
                   C::vec(load(p + 32)) & C::vec(load(p + 48));
     Word h[2];
-    std::memcpy(h, &m, sizeof h);
+    memcpy(h, &m, sizeof h);
     return (h[0] & h[1]) == ~Word{0};
   }
 
   static Vec load(const unsigned char *p) {
     Vec v;
-    std::memcpy(&v, p, sizeof v);
+    memcpy(&v, p, sizeof v);
     return v;
   }
 #endif
 
   Source src;
-  std::size_t pos = 0, len = 0;
+  size_t pos = 0, len = 0;
   bool ended = false;
   int err = 0;
   unsigned char buf[block];
