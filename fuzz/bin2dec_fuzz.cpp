@@ -1,15 +1,26 @@
-// Differential fuzz target: bin2dec's reader and conversion against the plain
-// model of the tests, on the fuzzer's bytes cut into reads as it chooses.
+// Differential fuzz target: the program's own reading and conversion
+// (bin2dec::answer) against the plain model of the tests, on input text that
+// the fuzzer's bytes give, cut into reads as they choose.
 //
-// The first byte says how the rest, the input text, arrives:
-//   bits 0-1  0: every read gives 1 + (bits 3-7) bytes, 1 to 32
+// The first byte says how the rest gives the text, and how the text arrives:
+//   bits 0-1  0: every read gives 1 + (bits 3-6) bytes, 1 to 16
 //             1: reads of 1 to 64 bytes, 2: of 1 byte to two blocks, drawn
-//                from a generator seeded with bits 3-7
+//                from a generator seeded with bits 3-6
 //             3: each read gives all it may
 //   bit 2     the input ends with a failed read (EIO) rather than its end
+//   bit 7     0: the rest is the text itself
+//             1: the rest describes the text as runs, four bytes each: the
+//                byte b, then lo and hi, then a byte o; that is 1 + lo +
+//                256 * (hi % 16) bytes of b, the last of them o instead.
+//                So a run of thousands of blanks with one other byte at any
+//                offset is a few bytes, which the fuzzer would hardly write
+//                out in full.
 // Whatever lies in the reader's block past the bytes a read gave is filled
 // with digits, which would change the answer, and poisoned, so that
-// AddressSanitizer, where it is built in, stops any look beyond them.
+// AddressSanitizer, where it is built in, stops any look beyond them. Once
+// the input has ended (or failed), it has more to give, and a reader that
+// asks again fails the run: the end is final, as it is for "%d %d" at a
+// terminal.
 
 #include "bin2dec.hpp"
 #include "model.hpp"
@@ -41,6 +52,7 @@ struct Feed {
   std::size_t off = 0;
   unsigned char *block = nullptr;
   std::size_t room = 0;
+  bool ended = false;
 
   std::size_t next(std::size_t most) {
     state = state * 1103515245 + 12345;
@@ -48,6 +60,10 @@ struct Feed {
   }
 
   long read(unsigned char *p, std::size_t n) {
+    if (ended) {
+      std::fprintf(stderr, "bin2dec: read again after the end\n");
+      std::abort();
+    }
     block = p;
     room = n;
     ASAN_UNPOISON_MEMORY_REGION(p, n);
@@ -59,6 +75,7 @@ struct Feed {
     else if (mode == 2)
       k = std::min(k, next(2 * n));
     k = std::min(k, n);
+    ended = k == 0;
     if (k == 0 && fails) {
       errno = EIO;
       std::memset(p, '1', n);
@@ -92,20 +109,32 @@ std::string shown(const std::string &s) {
                         : r;
 }
 
+// The text that runs of four bytes describe (a part of one at the end is
+// left out), up to four of the reader's blocks.
+std::string runs(const std::uint8_t *p, std::size_t n) {
+  std::string text;
+  for (; n >= 4 && text.size() < 4 << 16; p += 4, n -= 4) {
+    text.append(1 + p[1] + 256 * (p[2] % 16U), static_cast<char>(p[0]));
+    text.back() = static_cast<char>(p[3]);
+  }
+  return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
   if (size == 0)
     return 0;
-  const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
-  const unsigned head = data[0];
-  Feed feed{text, head & 3U, head >> 3U, (head & 4U) != 0, head >> 3U};
+  const unsigned head = data[0], param = head >> 3 & 15U;
+  const std::string text =
+      head & 128U
+          ? runs(data + 1, size - 1)
+          : std::string(reinterpret_cast<const char *>(data) + 1, size - 1);
+  Feed feed{text, head & 3U, param, (head & 4U) != 0, param};
   auto in = std::make_unique<bin2dec::Reader<Source>>(Source{&feed});
 
-  int ignored = 0, n = 0;
-  if (in->scan(ignored))
-    in->scan(n);
+  const int got = bin2dec::answer(*in);
   const bool failed = in->error() != 0;
   if (feed.block != nullptr)
     ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
@@ -113,12 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   const model::Run want = model::run(text);
   const bool want_failed = feed.fails && want.past_end;
   if (failed != want_failed || (failed && in->error() != EIO) ||
-      (!failed && bin2dec::convert(n) != want.out)) {
+      (!failed && got != want.out)) {
     std::fprintf(stderr,
                  "bin2dec: %d, read error %d; the model: %lld%s\n"
                  "reads: mode %u, param %u%s\ninput: \"%s\"\n",
-                 bin2dec::convert(n), in->error(),
-                 static_cast<long long>(want.out),
+                 got, in->error(), static_cast<long long>(want.out),
                  want_failed ? ", read error" : "", feed.mode, feed.param,
                  feed.fails ? ", ending in EIO" : "", shown(text).c_str());
     std::abort();

@@ -39,20 +39,18 @@ struct Stdin {
   }
 };
 
-bin2dec::Reader<Stdin> in{Stdin{}};
-
 } // namespace
 
 int main() {
-  int ignored;
-  int n = 0;
-  if (in.scan(ignored))
-    in.scan(n);
+  // Static rather than on the stack: its 64 KiB block is zeroed memory that
+  // costs nothing until touched, and needs no stack probes.
+  static bin2dec::Reader<Stdin> in{Stdin{}};
+  const int rval = bin2dec::answer(in);
   if (in.error() != 0) {
     fprintf(stderr, "bin2dec: read error: %s\n", strerror(in.error()));
     return 1;
   }
-  printf("%d", bin2dec::convert(n));
+  printf("%d", rval);
   if (fflush(stdout) != 0 || ferror(stdout) || fclose(stdout) != 0) {
     fprintf(stderr, "bin2dec: write error: %s\n", strerror(errno));
     return 1;

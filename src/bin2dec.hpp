@@ -78,7 +78,8 @@ public:
   // The most that one read asks for.
   static constexpr size_t block = 1 << 16;
 
-  explicit Reader(Source src) : src(src) {}
+  // constexpr, so that a static Reader is set up before the program starts.
+  explicit constexpr Reader(Source src) : src(src) {}
 
   // One integer, except that one out of range saturates rather than being
   // undefined. False, with val untouched, when none is there.
@@ -174,7 +175,7 @@ private:
   size_t pos = 0, len = 0;
   bool ended = false;
   int err = 0;
-  unsigned char buf[block];
+  unsigned char buf[block] = {};
 };
 
 // Places 0 to 5 are single decimal digits; place 6 keeps the whole quotient by
@@ -188,6 +189,16 @@ constexpr int convert(int n) {
   rval = 2 * rval + n % 1000 / 100;
   rval = 2 * rval + n % 100 / 10;
   return 2 * rval + n % 10;
+}
+
+// What "%d %d" leaves to convert: the numeral, read only when the integer
+// before it was there, or 0 when there is none. Its value is the answer.
+template <class Source> int answer(Reader<Source> &in) {
+  int ignored;
+  int n = 0;
+  if (in.scan(ignored))
+    in.scan(n);
+  return convert(n);
 }
 
 } // namespace bin2dec

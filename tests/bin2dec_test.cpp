@@ -11,7 +11,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,8 @@ struct Result {
   std::string out;
   std::string err;
   int status;
+  // The processor time that the program used, user and system, in seconds.
+  double cpu = 0;
 };
 
 // Where standard output goes.
@@ -248,6 +252,12 @@ const Case cases[] = {
     {"SignAlone", "7 -", "0"},
     {"SignThenBlank", "7 - 101", "0"},
     {"TwoSigns", "7 +-101", "0"},
+    // A sign that begins no first integer is read, but the numeral after it
+    // is not.
+    {"OnlySign", "-", "0"},
+    {"FirstSignThenBlank", "- 101", "0"},
+    {"FirstPlusThenBlank", "+ 101", "0"},
+    {"FirstTwoSigns", "+-5", "0"},
     {"NoBreakSpace", "\u00a07 101", "0"},
     {"HighBitTab", "7\x89 101", "0"},
 
@@ -304,39 +314,36 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
 
-// Runs the program with a pipe as its standard input, writes the pieces into
-// it a moment apart, closes it if told to, and returns what the program wrote
-// once it exits. The bound is only there so that a program that waits for
-// input it does not need fails rather than hangs, and is generous for slow
-// machines and emulators.
-Result converse(const std::vector<std::string> &pieces, bool nonblocking,
-                bool close_input) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) {
+// Runs the program with standard input from in, whose other end to the test
+// holds, writes the pieces into to, each after the pause, closes to if told
+// to, and returns what the program wrote by the time it exited. The bound is
+// only there so that a program that waits for input it does not need fails
+// rather than hangs, and is generous for slow machines and emulators.
+Result talk(int in, int to, const std::vector<std::string> &pieces,
+            std::chrono::milliseconds pause, bool close_input) {
+  int out[2];
+  if (pipe(out) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {"", "", -1};
   }
-  // The flag belongs to the pipe, so the program's end has it too.
-  if (nonblocking)
-    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, in, 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  for (const int fd : {in[0], in[1], out[0], out[1]})
+  for (const int fd : {in, to, out[0], out[1]})
     posix_spawn_file_actions_addclose(&fa, fd);
   const pid_t pid = spawn(fa, {});
   posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
+  close(in);
   close(out[1]);
 
   for (const auto &piece : pieces) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(write(in[1], piece.data(), piece.size()),
+    std::this_thread::sleep_for(pause);
+    EXPECT_EQ(write(to, piece.data(), piece.size()),
               static_cast<ssize_t>(piece.size()));
   }
   if (close_input)
-    close(in[1]);
+    close(to);
 
   // Standard output reaches its end when the program exits.
   const auto deadline =
@@ -356,18 +363,39 @@ Result converse(const std::vector<std::string> &pieces, bool nonblocking,
   }
   int wstatus = 0;
   pid_t done = 0;
-  while (pid > 0 && (done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+  rusage ru{};
+  while (pid > 0 && (done = wait4(pid, &wstatus, WNOHANG, &ru)) == 0 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (pid > 0 && done == 0) {
     kill(pid, SIGKILL);
-    waitpid(pid, &wstatus, 0);
+    wait4(pid, &wstatus, 0, &ru);
   }
   if (!close_input)
-    close(in[1]);
+    close(to);
   close(out[0]);
   EXPECT_EQ(done, pid) << "still running when the answer was due";
-  return {got, "", decode(wstatus)};
+  const auto seconds = [](const timeval &t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {got, "", decode(wstatus),
+          seconds(ru.ru_utime) + seconds(ru.ru_stime)};
+}
+
+// The same with a pipe as standard input, non-blocking if told to (the flag
+// belongs to the pipe, so the program's end has it too).
+Result
+converse(const std::vector<std::string> &pieces, bool nonblocking,
+         bool close_input,
+         std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
+  int in[2];
+  if (pipe(in) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {"", "", -1};
+  }
+  if (nonblocking)
+    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+  return talk(in[0], in[1], pieces, pause, close_input);
 }
 
 // A line typed at a terminal, or written by a program that keeps the pipe
@@ -378,10 +406,78 @@ TEST(PipeInput, AnsweredWithoutEndOfInput) {
   EXPECT_EQ(r.status, 0);
 }
 
-// A non-blocking pipe with nothing in it yet is not the end of the input.
+// A non-blocking pipe with nothing in it yet is not the end of the input:
+// the program waits for more, whether the writer then closes its end or
+// keeps it open, in one piece or in two.
 TEST(PipeInput, NonBlockingWaitsForInput) {
   const Result r = converse({"7 1", "01"}, true, true);
   EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(PipeInput, NonBlockingAnsweredWhileOpen) {
+  const Result r = converse({"7 101\n"}, true, false);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(PipeInput, NonBlockingPiecesAnsweredWhileOpen) {
+  const Result r = converse({"7 1", "01\n"}, true, false);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Waiting on an empty non-blocking pipe costs no processor time: a second's
+// wait adds well under a tenth of it to what the same run costs with the
+// input there from the start (which covers an emulator's own start-up).
+TEST(PipeInput, NonBlockingWaitIsIdle) {
+  const auto wait = std::chrono::seconds(1);
+  const Result at_once =
+      converse({"7 101\n"}, true, false, std::chrono::milliseconds(0));
+  const Result waited = converse({"7 101\n"}, true, false, wait);
+  EXPECT_EQ(at_once.out, "5");
+  EXPECT_EQ(waited.out, "5");
+  EXPECT_LT(waited.cpu - at_once.cpu, 0.1)
+      << "used " << waited.cpu << " s of processor time waiting, against "
+      << at_once.cpu << " s without the wait";
+}
+
+// Standard input a pseudo-terminal in canonical mode, as a shell leaves it:
+// what is typed reaches the program a line at a time, Ctrl-D on a line of
+// its own is the end of the input, and the terminal is there after it.
+class Terminal : public testing::Test {
+protected:
+  void SetUp() override {
+    if (windows)
+      GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
+  }
+
+  static Result type(const std::vector<std::string> &keys) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return {"", "", -1};
+    }
+    return talk(slave, master, keys, std::chrono::milliseconds(100), false);
+  }
+};
+
+TEST_F(Terminal, LineAnsweredAtOnce) {
+  const Result r = type({"7 1010101\n"});
+  EXPECT_EQ(r.out, "85");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Terminal, TwoLines) {
+  const Result r = type({"7\n", "101\n"});
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Ctrl-D after "7" hands the 7 over; Ctrl-D again ends the input, for good.
+TEST_F(Terminal, EndOfInputIsFinal) {
+  const Result r = type({"7", "\x04", "\x04"});
+  EXPECT_EQ(r.out, "0");
   EXPECT_EQ(r.status, 0);
 }
 
