@@ -47,7 +47,8 @@ install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
 
 if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   # Text files for Windows, with its line ends.
-  configure_file(README.md README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/README-windows.txt README.txt @ONLY
+                 NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(PROGRAMS ${BIN2DEC_windows-x86_STRIPPED} DESTINATION .
           COMPONENT win32)
@@ -58,22 +59,14 @@ endif()
 set(CPACK_PACKAGE_NAME bin2dec)
 set(CPACK_PACKAGE_VENDOR "The bin2dec authors")
 set(CPACK_PACKAGE_CONTACT "The bin2dec authors <bin2dec@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "value of a binary numeral typed as a decimal integer")
+# The summary is project()'s description, which the man page's NAME has too.
 # Debian shows the description as it stands: lines of at most 80 columns.
 string(
   JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "bin2dec reads two integers from standard input, ignores the first, and"
-  "writes the value of the second read as a binary numeral: its units place"
-  "weighs 1, its tens place 2, its hundreds place 4, and so on up to the"
-  "millions place, which weighs 64 and keeps everything from the millions up"
-  "as one whole number. So the input 7 1010101 gives 85, and 0 12345678"
-  "gives 1014."
-  ""
-  "It is a filter: it takes no options and reads no files, answers a line"
-  "typed at a terminal at once, and runs in constant memory whatever the"
-  "length of its input. Integers beyond the 32-bit range saturate; a failed"
-  "read or write is reported on standard error with exit status 1.")
+  "writes the value of the second read as a binary numeral, whose places"
+  "weigh 1, 2, 4 and so on: the input 7 1010101 gives 85. It is a filter"
+  "with no options; bin2dec(1) tells the rest.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

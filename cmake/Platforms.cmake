@@ -13,18 +13,14 @@ foreach(platform IN LISTS BIN2DEC_PLATFORM)
       SUFFIX .exe
       OPTIONS --windows
       FIXTURE Wine)
-  elseif(platform STREQUAL "linux-aarch64")
-    find_program(QEMU_AARCH64 qemu-aarch64 REQUIRED)
+  elseif(platform MATCHES "^linux-(aarch64|s390x)$")
+    # Another processor's Linux, run under qemu-user.
+    set(arch ${CMAKE_MATCH_1})
+    find_program(QEMU_${arch} qemu-${arch} REQUIRED)
     bin2dec_foreign(
       NAME ${platform}
-      TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/aarch64-linux-gnu.cmake
-      LAUNCHER ${QEMU_AARCH64})
-  elseif(platform STREQUAL "linux-s390x")
-    find_program(QEMU_S390X qemu-s390x REQUIRED)
-    bin2dec_foreign(
-      NAME ${platform}
-      TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/s390x-linux-gnu.cmake
-      LAUNCHER ${QEMU_S390X})
+      TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/${arch}-linux-gnu.cmake
+      LAUNCHER ${QEMU_${arch}})
   elseif(platform STREQUAL "linux-musl")
     # x86-64 against musl, static: it runs here, but has no C++ library for
     # the replayer.

@@ -19,25 +19,30 @@ constexpr Word high = 0x8080808080808080;
 // Anything of 2^31 or more saturates, so it is as far as a magnitude need go.
 constexpr uint64_t cap = 1ULL << 31;
 
-// The high bit of each byte of w that lies in [lo, hi), for hi <= 128. The
-// low seven bits are summed apart from the high one so that no carry crosses
-// into the next byte.
-constexpr Word in(Word w, unsigned lo, unsigned hi) {
+// The high bit of each byte of w that lies in [lo, hi). The low seven bits
+// are summed apart from the high one so that no carry crosses into the next
+// byte, which needs hi <= 128.
+template <unsigned lo, unsigned hi> constexpr Word high_bits_in(Word w) {
+  static_assert(lo <= hi && hi <= 128);
   const Word low = w & ~high;
   return ((low + ones * (128 - hi)) ^ (low + ones * (128 - lo))) & ~w & high;
 }
 
-// 32-bit x86 without SSE2 has no vector unit, and GCC would only emulate
-// one there: it takes the word loop alone.
-#if defined(__GNUC__) && !(defined(__i386__) && !defined(__SSE2__))
+// Vectors on the targets that have a vector unit. Every other one (32-bit x86
+// without SSE2, s390x before z13) takes the word loop alone: GCC would only
+// emulate the vectors there.
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON))
 #define BIN2DEC_VECTORS 1
 using Vec = unsigned char __attribute__((vector_size(16)));
-using SignedVec = signed char __attribute__((vector_size(16)));
+using SignedVec = signed char __attribute__((vector_size(sizeof(Vec))));
+// A step of the run loop: four vectors, ANDed before one test.
+constexpr size_t step = 4 * sizeof(Vec);
 
-// All bits of each lane of v that lies in [lo, hi), for hi - lo <= 128.
-// Moved so that lo lands on the least signed byte, the range needs only one
-// signed comparison.
-template <unsigned lo, unsigned hi> Vec in(Vec v) {
+// All bits of each lane of v that lies in [lo, hi). Moved so that lo lands on
+// the least signed byte, the range needs only one signed comparison, which
+// needs hi - lo <= 128.
+template <unsigned lo, unsigned hi> Vec lanes_in(Vec v) {
+  static_assert(lo <= hi && hi - lo <= 128);
   const auto moved =
       reinterpret_cast<SignedVec>(v + static_cast<unsigned char>(128 - lo));
   return reinterpret_cast<Vec>(
@@ -45,22 +50,24 @@ template <unsigned lo, unsigned hi> Vec in(Vec v) {
 }
 #endif
 
-// A class of bytes: those in [lo, hi) and those in [lo2, hi2), hi <= 128.
-// has() tests one byte (or -1, the end, in none); word() gives the high bit
-// of each byte of a word that belongs, vec() all bits of each vector lane.
+// A class of bytes: those in [lo, hi) and those in [lo2, hi2). has() tests
+// one byte (or -1, the end, in none); word() gives the high bit of each byte
+// of a word that belongs, vec() all bits of each vector lane.
 template <unsigned lo, unsigned hi, unsigned lo2 = lo, unsigned hi2 = lo2>
 struct Class {
   static constexpr bool has(int ch) {
     return static_cast<unsigned>(ch) - lo < hi - lo ||
            static_cast<unsigned>(ch) - lo2 < hi2 - lo2;
   }
-  static constexpr Word word(Word w) { return in(w, lo, hi) | in(w, lo2, hi2); }
+  static constexpr Word word(Word w) {
+    return high_bits_in<lo, hi>(w) | high_bits_in<lo2, hi2>(w);
+  }
 #ifdef BIN2DEC_VECTORS
   static Vec vec(Vec v) {
     if constexpr (hi2 > lo2)
-      return in<lo, hi>(v) | in<lo2, hi2>(v);
+      return lanes_in<lo, hi>(v) | lanes_in<lo2, hi2>(v);
     else
-      return in<lo, hi>(v);
+      return lanes_in<lo, hi>(v);
   }
 #endif
 };
@@ -123,14 +130,15 @@ private:
   int peek() { return pos < len || fill() ? buf[pos] : -1; }
 
   // Consumes the bytes of class C that come next. A run of them may be as
-  // long as the input, so it goes many bytes a step: 64 while vectors find
-  // them all in C, then a word at a time, then a byte at a time to the end.
+  // long as the input, so it goes many bytes a step: a vector step while
+  // vectors find them all in C, then a word at a time, then a byte at a time
+  // to the end.
   template <class C> void skip() {
     while ((pos < len || fill()) && C::has(buf[pos])) {
       size_t i = pos; // kept local so that each step needs no store
 #ifdef BIN2DEC_VECTORS
-      while (len - i >= 64 && all<C>(buf + i))
-        i += 64;
+      while (len - i >= step && all<C>(buf + i))
+        i += step;
 #endif
       i = words<C>(i);
       while (i < len && C::has(buf[i]))
@@ -154,14 +162,18 @@ private:
   }
 
 #ifdef BIN2DEC_VECTORS
-  // Whether all 64 bytes at p are of class C. The lanes are only ANDed, so
-  // the answer cannot depend on the byte order.
+  // Whether all the step's bytes at p are of class C. The lanes are only
+  // ANDed, so the answer cannot depend on the byte order.
   template <class C> static bool all(const unsigned char *p) {
-    const Vec m = C::vec(load(p)) & C::vec(load(p + 16)) &
-                  C::vec(load(p + 32)) & C::vec(load(p + 48));
-    Word h[2];
+    Vec m = C::vec(load(p));
+    for (size_t k = sizeof m; k < step; k += sizeof m)
+      m &= C::vec(load(p + k));
+    Word h[sizeof m / sizeof(Word)];
     memcpy(h, &m, sizeof h);
-    return (h[0] & h[1]) == ~Word{0};
+    Word every = ~Word{0};
+    for (const Word x : h)
+      every &= x;
+    return every == ~Word{0};
   }
 
   static Vec load(const unsigned char *p) {

@@ -382,103 +382,88 @@ Result talk(int in, int to, const std::vector<std::string> &pieces,
           seconds(ru.ru_utime) + seconds(ru.ru_stime)};
 }
 
-// The same with a pipe as standard input, non-blocking if told to (the flag
-// belongs to the pipe, so the program's end has it too).
+// Where live input comes from: a pipe, a non-blocking one, or a
+// pseudo-terminal in canonical mode, as a shell leaves it, where what is typed
+// reaches the program a line at a time and Ctrl-D on a line of its own is the
+// end of the input, with the terminal still there after it.
+enum class Live { Pipe, NonBlocking, Terminal };
+
+// Runs the program on live input, writing the pieces a moment apart.
 Result
-converse(const std::vector<std::string> &pieces, bool nonblocking,
-         bool close_input,
+converse(Live live, const std::vector<std::string> &pieces, bool close_input,
          std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
   int in[2];
-  if (pipe(in) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+  if (live == Live::Terminal
+          ? openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0
+          : pipe(in) != 0) {
+    ADD_FAILURE() << "pipe or pseudo-terminal: " << std::strerror(errno);
     return {"", "", -1};
   }
-  if (nonblocking)
+  // The flag belongs to the pipe, so the program's end has it too.
+  if (live == Live::NonBlocking)
     fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
   return talk(in[0], in[1], pieces, pause, close_input);
 }
 
-// A line typed at a terminal, or written by a program that keeps the pipe
-// open, is answered at once: bin2dec reads no further than the numeral.
-TEST(PipeInput, AnsweredWithoutEndOfInput) {
-  const Result r = converse({"7 1010101\n"}, false, false);
-  EXPECT_EQ(r.out, "85");
+// One row: the pieces written, whether the writer then closes its end, and
+// what the program must answer, at once, while the writer may still be there.
+struct Conversation {
+  const char *name;
+  Live live;
+  std::vector<std::string> pieces;
+  bool close_input;
+  std::string out;
+};
+
+std::ostream &operator<<(std::ostream &os, const Conversation &c) {
+  return os << c.name;
+}
+
+class LiveInput : public testing::TestWithParam<Conversation> {};
+
+TEST_P(LiveInput, AnsweredAtOnce) {
+  const Conversation &c = GetParam();
+  if (windows && c.live == Live::Terminal)
+    GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
+  const Result r = converse(c.live, c.pieces, c.close_input);
+  EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, 0);
 }
 
-// A non-blocking pipe with nothing in it yet is not the end of the input:
-// the program waits for more, whether the writer then closes its end or
-// keeps it open, in one piece or in two.
-TEST(PipeInput, NonBlockingWaitsForInput) {
-  const Result r = converse({"7 1", "01"}, true, true);
-  EXPECT_EQ(r.out, "5");
-  EXPECT_EQ(r.status, 0);
-}
+// bin2dec reads no further than the numeral, and a non-blocking pipe with
+// nothing in it yet is not the end of the input.
+const Conversation conversations[] = {
+    {"PipeLineWhileOpen", Live::Pipe, {"7 1010101\n"}, false, "85"},
+    {"NonBlockingPieces", Live::NonBlocking, {"7 1", "01"}, true, "5"},
+    {"NonBlockingWhileOpen", Live::NonBlocking, {"7 101\n"}, false, "5"},
+    {"NonBlockingPiecesWhileOpen",
+     Live::NonBlocking,
+     {"7 1", "01\n"},
+     false,
+     "5"},
+    {"TerminalLine", Live::Terminal, {"7 1010101\n"}, false, "85"},
+    {"TerminalTwoLines", Live::Terminal, {"7\n", "101\n"}, false, "5"},
+    // Ctrl-D after "7" hands the 7 over; Ctrl-D again ends the input, for
+    // good: nothing more is read from the terminal.
+    {"TerminalEndIsFinal", Live::Terminal, {"7", "\x04", "\x04"}, false, "0"},
+};
 
-TEST(PipeInput, NonBlockingAnsweredWhileOpen) {
-  const Result r = converse({"7 101\n"}, true, false);
-  EXPECT_EQ(r.out, "5");
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST(PipeInput, NonBlockingPiecesAnsweredWhileOpen) {
-  const Result r = converse({"7 1", "01\n"}, true, false);
-  EXPECT_EQ(r.out, "5");
-  EXPECT_EQ(r.status, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Live, LiveInput, testing::ValuesIn(conversations),
+                         [](const auto &info) { return info.param.name; });
 
 // Waiting on an empty non-blocking pipe costs no processor time: a second's
 // wait adds well under a tenth of it to what the same run costs with the
 // input there from the start (which covers an emulator's own start-up).
-TEST(PipeInput, NonBlockingWaitIsIdle) {
+TEST(NonBlockingInput, WaitIsIdle) {
   const auto wait = std::chrono::seconds(1);
-  const Result at_once =
-      converse({"7 101\n"}, true, false, std::chrono::milliseconds(0));
-  const Result waited = converse({"7 101\n"}, true, false, wait);
+  const Result at_once = converse(Live::NonBlocking, {"7 101\n"}, false,
+                                  std::chrono::milliseconds(0));
+  const Result waited = converse(Live::NonBlocking, {"7 101\n"}, false, wait);
   EXPECT_EQ(at_once.out, "5");
   EXPECT_EQ(waited.out, "5");
   EXPECT_LT(waited.cpu - at_once.cpu, 0.1)
       << "used " << waited.cpu << " s of processor time waiting, against "
       << at_once.cpu << " s without the wait";
-}
-
-// Standard input a pseudo-terminal in canonical mode, as a shell leaves it:
-// what is typed reaches the program a line at a time, Ctrl-D on a line of
-// its own is the end of the input, and the terminal is there after it.
-class Terminal : public testing::Test {
-protected:
-  void SetUp() override {
-    if (windows)
-      GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
-  }
-
-  static Result type(const std::vector<std::string> &keys) {
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return {"", "", -1};
-    }
-    return talk(slave, master, keys, std::chrono::milliseconds(100), false);
-  }
-};
-
-TEST_F(Terminal, LineAnsweredAtOnce) {
-  const Result r = type({"7 1010101\n"});
-  EXPECT_EQ(r.out, "85");
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(Terminal, TwoLines) {
-  const Result r = type({"7\n", "101\n"});
-  EXPECT_EQ(r.out, "5");
-  EXPECT_EQ(r.status, 0);
-}
-
-// Ctrl-D after "7" hands the 7 over; Ctrl-D again ends the input, for good.
-TEST_F(Terminal, EndOfInputIsFinal) {
-  const Result r = type({"7", "\x04", "\x04"});
-  EXPECT_EQ(r.out, "0");
-  EXPECT_EQ(r.status, 0);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -13,10 +15,18 @@
 
 namespace {
 
+// The processors that this process may run on, which a container or taskset
+// may make fewer than the machine has.
+std::int64_t processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(1, CPU_COUNT(&set));
+  return std::max(1U, std::thread::hardware_concurrency());
+}
+
 TEST(Convert, EveryNumeral) {
   constexpr std::int64_t lo = INT32_MIN, count = std::int64_t{1} << 32;
-  const std::int64_t threads =
-      std::max(1U, std::thread::hardware_concurrency());
+  const std::int64_t threads = processors();
   std::atomic<std::int64_t> wrong{0};
   std::atomic<std::int64_t> first{INT64_MAX};
   std::vector<std::thread> pool;
