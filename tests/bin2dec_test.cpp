@@ -314,13 +314,31 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
 
-// Runs the program with standard input from in, whose other end to the test
-// holds, writes the pieces into to, each after the pause, closes to if told
-// to, and returns what the program wrote by the time it exited. The bound is
-// only there so that a program that waits for input it does not need fails
-// rather than hangs, and is generous for slow machines and emulators.
-Result talk(int in, int to, const std::vector<std::string> &pieces,
-            std::chrono::milliseconds pause, bool close_input) {
+// Where live input comes from: a pipe, a non-blocking one, or a
+// pseudo-terminal in canonical mode, as a shell leaves it, where what is typed
+// reaches the program a line at a time and Ctrl-D on a line of its own is the
+// end of the input, with the terminal still there after it.
+enum class Live { Pipe, NonBlocking, Terminal };
+
+// Runs the program on live input, writes the pieces into it, each after the
+// pause, closes the writer's end if told to, and returns what the program
+// wrote by the time it exited. The bound is only there so that a program that
+// waits for input it does not need fails rather than hangs, and is generous
+// for slow machines and emulators.
+Result
+converse(Live live, const std::vector<std::string> &pieces, bool close_input,
+         std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
+  int in[2];
+  if (live == Live::Terminal
+          ? openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0
+          : pipe(in) != 0) {
+    ADD_FAILURE() << "pipe or pseudo-terminal: " << std::strerror(errno);
+    return {"", "", -1};
+  }
+  // The flag belongs to the pipe, so the program's end has it too.
+  if (live == Live::NonBlocking)
+    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+  const int to = in[1];
   int out[2];
   if (pipe(out) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -328,13 +346,13 @@ Result talk(int in, int to, const std::vector<std::string> &pieces,
   }
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in, 0);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  for (const int fd : {in, to, out[0], out[1]})
+  for (const int fd : {in[0], to, out[0], out[1]})
     posix_spawn_file_actions_addclose(&fa, fd);
   const pid_t pid = spawn(fa, {});
   posix_spawn_file_actions_destroy(&fa);
-  close(in);
+  close(in[0]);
   close(out[1]);
 
   for (const auto &piece : pieces) {
@@ -380,29 +398,6 @@ Result talk(int in, int to, const std::vector<std::string> &pieces,
   };
   return {got, "", decode(wstatus),
           seconds(ru.ru_utime) + seconds(ru.ru_stime)};
-}
-
-// Where live input comes from: a pipe, a non-blocking one, or a
-// pseudo-terminal in canonical mode, as a shell leaves it, where what is typed
-// reaches the program a line at a time and Ctrl-D on a line of its own is the
-// end of the input, with the terminal still there after it.
-enum class Live { Pipe, NonBlocking, Terminal };
-
-// Runs the program on live input, writing the pieces a moment apart.
-Result
-converse(Live live, const std::vector<std::string> &pieces, bool close_input,
-         std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
-  int in[2];
-  if (live == Live::Terminal
-          ? openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0
-          : pipe(in) != 0) {
-    ADD_FAILURE() << "pipe or pseudo-terminal: " << std::strerror(errno);
-    return {"", "", -1};
-  }
-  // The flag belongs to the pipe, so the program's end has it too.
-  if (live == Live::NonBlocking)
-    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
-  return talk(in[0], in[1], pieces, pause, close_input);
 }
 
 // One row: the pieces written, whether the writer then closes its end, and
