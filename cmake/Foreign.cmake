@@ -8,7 +8,6 @@
 # Adds the target bin2dec_<name>, which builds the program in <build>/<name>/
 # and installs it, stripped as a package holds it, in <build>/<name>/stripped/.
 # Sets:
-#   BIN2DEC_<name>_PROGRAM   the program as built
 #   BIN2DEC_<name>_STRIPPED  the program as installed, stripped
 #   BIN2DEC_<name>_COMMAND   the test driver's options, the launcher and the
 #                            program
@@ -47,7 +46,6 @@ function(bin2dec_foreign)
                     <BINARY_DIR>/stripped --component bin2dec
     BUILD_BYPRODUCTS ${program} ${stripped} ${replay})
   set(var BIN2DEC_${arg_NAME})
-  set(${var}_PROGRAM ${program} PARENT_SCOPE)
   set(${var}_STRIPPED ${stripped} PARENT_SCOPE)
   set(${var}_COMMAND ${arg_OPTIONS} ${arg_LAUNCHER} ${program} PARENT_SCOPE)
   if(replay)
