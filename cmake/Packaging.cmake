@@ -24,8 +24,7 @@ add_custom_target(docs ALL DEPENDS ${gzipped})
 
 if("linux-musl" IN_LIST BIN2DEC_PLATFORM)
   # Static: it starts in a fraction of the time that the dynamic loader and
-  # glibc's start-up take, and it takes nothing from libc updates, since it
-  # calls only read, poll, write and strerror.
+  # glibc's start-up take, and updates of the C library do not change it.
   set(BIN2DEC_STATIC ${BIN2DEC_linux-musl_STRIPPED})
   install(PROGRAMS ${BIN2DEC_STATIC} DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT bin2dec)

@@ -20,7 +20,8 @@
 // AddressSanitizer, where it is built in, stops any look beyond them. Once
 // the input has ended (or failed), it has more to give, and a reader that
 // asks again fails the run: the end is final, as it is for "%d %d" at a
-// terminal.
+// terminal. The bytes that the reader takes (those read less those it says
+// are unread) must be those that the model takes.
 
 #include "bin2dec.hpp"
 #include "model.hpp"
@@ -141,14 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
 
   const model::Run want = model::run(text);
   const bool want_failed = feed.fails && want.past_end;
+  const std::size_t taken = feed.off - in->unread();
   if (failed != want_failed || (failed && in->error() != EIO) ||
-      (!failed && got != want.out)) {
+      (!failed && (got != want.out || taken != want.taken))) {
     std::fprintf(stderr,
-                 "bin2dec: %d, read error %d; the model: %lld%s\n"
+                 "bin2dec: %d, %zu bytes taken, read error %d; the model: "
+                 "%lld, %zu bytes taken%s\n"
                  "reads: mode %u, param %u%s\ninput: \"%s\"\n",
-                 got, in->error(), static_cast<long long>(want.out),
-                 want_failed ? ", read error" : "", feed.mode, feed.param,
-                 feed.fails ? ", ending in EIO" : "", shown(text).c_str());
+                 got, taken, in->error(), static_cast<long long>(want.out),
+                 want.taken, want_failed ? ", read error" : "", feed.mode,
+                 feed.param, feed.fails ? ", ending in EIO" : "",
+                 shown(text).c_str());
     std::abort();
   }
   return 0;

@@ -39,6 +39,22 @@ struct Stdin {
   }
 };
 
+// Gives back the n bytes read past the numeral to a standard input that can
+// seek, as the C library's reader does at exit, so that the next reader of
+// the same open file starts right after it. Elsewhere they are gone, as for
+// any program that reads in blocks. Windows' text mode counts in bytes that
+// are not the file's (CR LF arrives as LF), so there they are left.
+void give_back(size_t n) {
+#ifndef _WIN32
+  // Where standard input cannot seek, lseek fails (ESPIPE), and the answer
+  // stands all the same.
+  if (n > 0)
+    (void)lseek(0, -static_cast<off_t>(n), SEEK_CUR);
+#else
+  (void)n;
+#endif
+}
+
 } // namespace
 
 int main() {
@@ -50,6 +66,7 @@ int main() {
     fprintf(stderr, "bin2dec: read error: %s\n", strerror(in.error()));
     return 1;
   }
+  give_back(in.unread());
   printf("%d", rval);
   if (fflush(stdout) != 0 || ferror(stdout) || fclose(stdout) != 0) {
     fprintf(stderr, "bin2dec: write error: %s\n", strerror(errno));

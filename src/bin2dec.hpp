@@ -113,6 +113,10 @@ public:
   // The errno of the read that failed, or 0. A failed read ends the input.
   int error() const { return err; }
 
+  // How many of the bytes read have not been taken: those after the last one
+  // that scan() consumed. The byte that ends an integer is only looked at.
+  size_t unread() const { return len - pos; }
+
 private:
   bool fill() {
     pos = len = 0;

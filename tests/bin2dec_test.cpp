@@ -111,25 +111,27 @@ pid_t spawn(posix_spawn_file_actions_t &fa,
   return pid;
 }
 
-Result run(const std::string &input, Sink sink, Source source,
-           const std::vector<std::string> &args) {
-  Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << input;
+// Reads what is left from fd to its end: what the next reader of the same
+// open file would get.
+std::string rest_of(int fd) {
+  std::string r;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+    r.append(chunk, static_cast<std::size_t>(n));
+  return r;
+}
 
+// Runs the program once with standard input on the descriptor in (closed if
+// -1), which stays open here, sharing its offset with the program's, and
+// standard error into tmp's err.
+Result run_on(int in, Sink sink, const Scratch &tmp,
+              const std::vector<std::string> &args = {}) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  if (source == Source::File)
-    posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(), O_RDONLY,
-                                     0);
-  else if (source == Source::DevNull)
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  else if (source == Source::Directory)
-    posix_spawn_file_actions_addopen(&fa, 0, "/", O_RDONLY, 0);
-  else if (source == Source::Closed)
+  if (in < 0)
     posix_spawn_file_actions_addclose(&fa, 0);
-  else
-    posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(),
-                                     O_WRONLY | O_APPEND, 0);
+  else if (in != 0)
+    posix_spawn_file_actions_adddup2(&fa, in, 0);
   if (sink == Sink::File)
     posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -139,6 +141,8 @@ Result run(const std::string &input, Sink sink, Source source,
     posix_spawn_file_actions_addclose(&fa, 1);
   posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in > 2)
+    posix_spawn_file_actions_addclose(&fa, in);
   const pid_t pid = spawn(fa, args);
   posix_spawn_file_actions_destroy(&fa);
 
@@ -146,6 +150,40 @@ Result run(const std::string &input, Sink sink, Source source,
   if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
     return {"", "", -1};
   return {slurp(tmp.path("out")), slurp(tmp.path("err")), decode(wstatus)};
+}
+
+// Opens what a case's standard input is to be: its input bytes in a file,
+// or something that cannot be read.
+int open_source(Source source, const Scratch &tmp) {
+  const std::string in = tmp.path("in");
+  switch (source) {
+  case Source::File:
+    return open(in.c_str(), O_RDONLY);
+  case Source::DevNull:
+    return open("/dev/null", O_RDONLY);
+  case Source::Directory:
+    return open("/", O_RDONLY | O_DIRECTORY);
+  case Source::WriteOnly:
+    return open(in.c_str(), O_WRONLY | O_APPEND);
+  case Source::Closed:
+    break;
+  }
+  return -1;
+}
+
+Result run(const std::string &input, Sink sink, Source source,
+           const std::vector<std::string> &args) {
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << input;
+  const int in = open_source(source, tmp);
+  if (in < 0 && source != Source::Closed) {
+    ADD_FAILURE() << "cannot open the input: " << std::strerror(errno);
+    return {"", "", -1};
+  }
+  const Result r = run_on(in, sink, tmp, args);
+  if (in >= 0)
+    close(in);
+  return r;
 }
 
 // One row: the input bytes, what the program must write to standard output
@@ -313,6 +351,96 @@ const Case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
+
+// What the program leaves of its input file for the next reader of the same
+// open file: everything after the last byte that "%d %d" takes. The byte
+// that ends an integer is only looked at; a sign that begins none is taken,
+// and so is white space before a missing integer. What was read from a pipe
+// cannot be given back.
+struct Leftover {
+  const char *name;
+  std::string input;
+  std::string out;
+  std::string rest;
+  bool pipe = false;
+};
+
+std::ostream &operator<<(std::ostream &os, const Leftover &c) {
+  return os << c.name;
+}
+
+class LeavesRest : public testing::TestWithParam<Leftover> {};
+
+TEST_P(LeavesRest, ForTheNextReader) {
+  const Leftover &c = GetParam();
+  Scratch tmp;
+  int in = -1;
+  if (c.pipe) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0) << std::strerror(errno);
+    ASSERT_EQ(write(p[1], c.input.data(), c.input.size()),
+              static_cast<ssize_t>(c.input.size()));
+    close(p[1]);
+    in = p[0];
+  } else {
+    std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
+    in = open(tmp.path("in").c_str(), O_RDONLY);
+    ASSERT_GE(in, 0) << std::strerror(errno);
+  }
+  const Result r = run_on(in, Sink::File, tmp);
+  const std::string rest = rest_of(in);
+  close(in);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // Windows' text mode reads other bytes than the file's, so the Windows
+  // build leaves the offset where its reads left it.
+  if (!windows) {
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+// Blank lines that fill the reader's first block up to the byte before
+// "7 101" begins, so that the numeral ends at the block's end less by bytes.
+std::string padded(std::size_t by) {
+  return std::string((1 << 16) - 5 - by, '\n') + "7 101";
+}
+
+const Leftover leftovers[] = {
+    {"WorkedExampleThenText", "7 1010101 rest of the file\n", "85",
+     " rest of the file\n"},
+    {"MissingNumeral", "7 x rest", "0", "x rest"},
+    {"SignBeginsNothing", "7 -x rest", "0", "x rest"},
+    {"FirstSignBeginsNothing", "- 101 rest", "0", " 101 rest"},
+    {"WhiteSpaceThenEnd", "7 \n\t", "0", ""},
+    {"SaturatedNumeral", "7 99999999999999999999x", "137727", "x"},
+    {"NumeralEndsBlock", padded(0) + " rest", "5", " rest"},
+    {"NumeralEndsByteBeforeBlock", padded(1) + " rest", "5", " rest"},
+    {"NumeralEndsByteAfterBlock", padded(0) + "1 rest", "11", " rest"},
+    {"RunsSpanBlocks",
+     std::string(3 << 16, '\t') + "7 " + std::string(200000, '0') + "1 rest",
+     "1", " rest"},
+    {"PipeIsConsumed", "7 101 rest\n", "5", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(File, LeavesRest, testing::ValuesIn(leftovers),
+                         [](const auto &info) { return info.param.name; });
+
+// Runs in turn on one open file each take the next pair.
+TEST(SharedFile, RunsTakePairsInTurn) {
+  if (windows)
+    GTEST_SKIP() << "the Windows build leaves the offset where its reads did";
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << "0 101\n0 11\n0 1\n";
+  const int in = open(tmp.path("in").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  std::vector<std::string> outs;
+  for (int i = 0; i < 3; ++i)
+    outs.push_back(run_on(in, Sink::File, tmp).out);
+  EXPECT_EQ(outs, (std::vector<std::string>{"5", "3", "1"}));
+  EXPECT_EQ(rest_of(in), "\n");
+  close(in);
+}
 
 // Where live input comes from: a pipe, a non-blocking one, or a
 // pseudo-terminal in canonical mode, as a shell leaves it, where what is typed

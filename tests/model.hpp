@@ -20,10 +20,12 @@ inline std::int64_t value(std::int64_t n) {
 
 // "%d %d" read a byte at a time, out-of-range integers saturating, and the
 // value written: 0 when there is no second integer. Looking past the end of
-// text sets past_end.
+// text sets past_end. taken counts the bytes consumed: the byte that ends an
+// integer is only looked at, a sign that begins none is consumed.
 struct Run {
   std::int64_t out = 0;
   bool past_end = false;
+  std::size_t taken = 0;
 };
 
 inline Run run(const std::string &text) {
@@ -56,6 +58,7 @@ inline Run run(const std::string &text) {
   if (scan(ignored))
     scan(n);
   r.out = value(n);
+  r.taken = i;
   return r;
 }
 
