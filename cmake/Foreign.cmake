@@ -11,6 +11,8 @@
 #   BIN2DEC_<name>_STRIPPED  the program as installed, stripped
 #   BIN2DEC_<name>_COMMAND   the test driver's options, the launcher and the
 #                            program
+#   BIN2DEC_<name>_CLASSES   the launcher and the exhaustive check of the
+#                            reader's classes of bytes
 #   BIN2DEC_<name>_REPLAY    the launcher and the fuzz target's replayer, which
 #                            NO_REPLAY leaves out (it needs the C++ library)
 #   BIN2DEC_<name>_FIXTURE   the fixture that the launcher needs, if any
@@ -23,12 +25,15 @@ function(bin2dec_foreign)
   set(dir ${CMAKE_BINARY_DIR}/${arg_NAME})
   set(program ${dir}/bin2dec${arg_SUFFIX})
   set(stripped ${dir}/stripped/${CMAKE_INSTALL_BINDIR}/bin2dec${arg_SUFFIX})
+  set(classes ${dir}/bin2dec_classes${arg_SUFFIX})
   set(replay ${dir}/fuzz/bin2dec_replay${arg_SUFFIX})
+  set(targets bin2dec bin2dec_classes docs)
   if(arg_NO_REPLAY)
     set(replay_option OFF)
     unset(replay)
   else()
     set(replay_option ON)
+    list(APPEND targets bin2dec_replay)
   endif()
   ExternalProject_Add(
     bin2dec_${arg_NAME}
@@ -41,13 +46,15 @@ function(bin2dec_foreign)
       -DBIN2DEC_HARDEN=${BIN2DEC_HARDEN}
       -DBUILD_TESTING=OFF
       -DBIN2DEC_REPLAY=${replay_option}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${targets}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --strip --prefix
                     <BINARY_DIR>/stripped --component bin2dec
-    BUILD_BYPRODUCTS ${program} ${stripped} ${replay})
+    BUILD_BYPRODUCTS ${program} ${stripped} ${classes} ${replay})
   set(var BIN2DEC_${arg_NAME})
   set(${var}_STRIPPED ${stripped} PARENT_SCOPE)
   set(${var}_COMMAND ${arg_OPTIONS} ${arg_LAUNCHER} ${program} PARENT_SCOPE)
+  set(${var}_CLASSES ${arg_LAUNCHER} ${classes} PARENT_SCOPE)
   if(replay)
     set(${var}_REPLAY ${arg_LAUNCHER} ${replay} PARENT_SCOPE)
   endif()

@@ -15,9 +15,9 @@
 //                So a run of thousands of blanks with one other byte at any
 //                offset is a few bytes, which the fuzzer would hardly write
 //                out in full.
-// Whatever lies in the reader's block past the bytes a read gave is filled
-// with digits, which would change the answer, and poisoned, so that
-// AddressSanitizer, where it is built in, stops any look beyond them. Once
+// Whatever lies in the reader's block past the bytes a read gave is poisoned,
+// so that AddressSanitizer, where it is built in, stops any look beyond them,
+// and the bytes just past them are digits, which would change the answer. Once
 // the input has ended (or failed), it has more to give, and a reader that
 // asks again fails the run: the end is final, as it is for "%d %d" at a
 // terminal. The bytes that the reader takes (those read less those it says
@@ -43,7 +43,18 @@
 #include <memory>
 #include <string>
 
+// model::run, from a unit of its own.
+model::Run model_run(const std::string &text);
+
 namespace {
+
+// How far past the bytes it was given a slip of the reader could plausibly
+// look: two of its widest steps.
+#ifdef BIN2DEC_VECTORS
+constexpr std::size_t reach = 2 * bin2dec::step;
+#else
+constexpr std::size_t reach = 2 * sizeof(bin2dec::Word);
+#endif
 
 struct Feed {
   const std::string &text;
@@ -53,6 +64,8 @@ struct Feed {
   std::size_t off = 0;
   unsigned char *block = nullptr;
   std::size_t room = 0;
+  // How many bytes at the start of the block are not poisoned.
+  std::size_t lit = 0;
   bool ended = false;
 
   std::size_t next(std::size_t most) {
@@ -65,9 +78,13 @@ struct Feed {
       std::fprintf(stderr, "bin2dec: read again after the end\n");
       std::abort();
     }
-    block = p;
-    room = n;
-    ASAN_UNPOISON_MEMORY_REGION(p, n);
+    if (block == nullptr) {
+      block = p;
+      room = lit = n;
+    } else if (p != block || n != room) {
+      std::fprintf(stderr, "bin2dec: read into another block\n");
+      std::abort();
+    }
     std::size_t k = text.size() - off;
     if (mode == 0)
       k = std::min<std::size_t>(k, 1 + param);
@@ -77,17 +94,26 @@ struct Feed {
       k = std::min(k, next(2 * n));
     k = std::min(k, n);
     ended = k == 0;
+    show(k);
     if (k == 0 && fails) {
       errno = EIO;
-      std::memset(p, '1', n);
-      ASAN_POISON_MEMORY_REGION(p, n);
       return -1;
     }
     text.copy(reinterpret_cast<char *>(p), k, off);
     off += k;
-    std::memset(p + k, '1', n - k);
-    ASAN_POISON_MEMORY_REGION(p + k, n - k);
     return static_cast<long>(k);
+  }
+
+  // Leaves the block's first k bytes readable and the rest poisoned, the
+  // bytes that a look past them could reach being digits. The cost is in
+  // proportion to k and to what changes, not to the block.
+  void show(std::size_t k) {
+    const std::size_t end = std::min(room, k + reach);
+    if (lit < end)
+      ASAN_UNPOISON_MEMORY_REGION(block + lit, end - lit);
+    std::memset(block + k, '1', end - k);
+    ASAN_POISON_MEMORY_REGION(block + k, std::max(lit, end) - k);
+    lit = k;
   }
 };
 
@@ -140,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   if (feed.block != nullptr)
     ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
 
-  const model::Run want = model::run(text);
+  const model::Run want = model_run(text);
   const bool want_failed = feed.fails && want.past_end;
   const std::size_t taken = feed.off - in->unread();
   if (failed != want_failed || (failed && in->error() != EIO) ||

@@ -297,6 +297,8 @@ const Case cases[] = {
     {"FirstPlusThenBlank", "+ 101", "0"},
     {"FirstTwoSigns", "+-5", "0"},
     {"NoBreakSpace", "\u00a07 101", "0"},
+    // A blank, then bytes that end the white space within the same word.
+    {"NulsAfterBlank", std::string(" \0\0\0\0\0\0\0 7 101", 15), "0"},
     {"HighBitTab", "7\x89 101", "0"},
 
     // Long input, read a block at a time: runs that span many reads and a

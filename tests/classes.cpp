@@ -1,0 +1,88 @@
+// The reader's classes of bytes, exhaustively: the byte test against the
+// bytes that each class is, and the word and vector tests against the byte
+// test for every byte value in every lane, beside every value of the other
+// lanes (where a carry or a borrow that crossed lanes would show). A plain
+// program with C headers only, so that every platform's build can run it.
+
+#include "bin2dec.hpp"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+int wrong = 0;
+
+// The first wrong lane k of all, with the byte ch in lane (and other in
+// every other lane).
+void report(const char *what, int ch, unsigned lane, int other, unsigned k,
+            unsigned got, unsigned want) {
+  if (wrong++ == 0)
+    fprintf(stderr,
+            "bin2dec_classes: %s: byte 0x%02x in lane %u among 0x%02x: lane "
+            "%u gives 0x%02x, not 0x%02x\n",
+            what, ch, lane, other, k, got, want);
+}
+
+// The byte test against the list of its bytes; -1, the end, is in none.
+template <class C> void check_bytes(const char *name, const char *bytes) {
+  if (C::has(-1))
+    report(name, -1, 0, -1, 0, 1, 0);
+  for (int ch = 0; ch < 256; ++ch) {
+    const bool want = ch != 0 && strchr(bytes, ch) != nullptr;
+    if (C::has(ch) != want)
+      report(name, ch, 0, ch, 0, C::has(ch), want);
+  }
+}
+
+// Each lane of the result of test(the lanes), as bytes, against mark when
+// the lane's byte is of class C and 0 when it is not. V is a word or a
+// vector; lanes are bytes in memory order, whatever the byte order.
+template <class C, class V, class Test>
+void check_lanes(const char *name, Test test, unsigned mark) {
+  unsigned char in[sizeof(V)], out[sizeof(V)];
+  for (unsigned lane = 0; lane < sizeof in; ++lane)
+    for (int other = 0; other < 256; ++other) {
+      memset(in, other, sizeof in);
+      for (int ch = 0; ch < 256; ++ch) {
+        in[lane] = static_cast<unsigned char>(ch);
+        V v;
+        memcpy(&v, in, sizeof v);
+        const V got = test(v);
+        memcpy(out, &got, sizeof out);
+        for (unsigned k = 0; k < sizeof out; ++k) {
+          const unsigned want = C::has(in[k]) ? mark : 0;
+          if (out[k] != want)
+            report(name, ch, lane, other, k, out[k], want);
+        }
+      }
+    }
+}
+
+template <class C> void check(const char *name, const char *bytes) {
+  check_bytes<C>(name, bytes);
+  check_lanes<C, bin2dec::Word>(
+      name, [](bin2dec::Word w) { return C::word(w); }, 0x80);
+#ifdef BIN2DEC_VECTORS
+  check_lanes<C, bin2dec::Vec>(
+      name, [](bin2dec::Vec v) { return C::vec(v); }, 0xff);
+#endif
+}
+
+} // namespace
+
+int main() {
+  check<bin2dec::Space>("Space", " \t\n\v\f\r");
+  check<bin2dec::Digit>("Digit", "0123456789");
+  check<bin2dec::Zero>("Zero", "0");
+  if (wrong != 0) {
+    fprintf(stderr, "bin2dec_classes: %d lanes wrong\n", wrong);
+    return 1;
+  }
+#ifdef BIN2DEC_VECTORS
+  printf("bytes, words and vectors of every class: no difference\n");
+#else
+  printf("bytes and words of every class: no difference\n");
+#endif
+  return 0;
+}
