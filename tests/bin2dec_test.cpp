@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,9 +84,14 @@ int decode(int wstatus) {
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
+// Starts the program, after the words of prefix (a tracer, say), in a
+// process group of its own, so that all of it can be stopped at once.
 pid_t spawn(posix_spawn_file_actions_t &fa,
-            const std::vector<std::string> &args) {
+            const std::vector<std::string> &args,
+            const std::vector<std::string> &prefix = {}) {
   std::vector<char *> argv;
+  for (const auto &a : prefix)
+    argv.push_back(const_cast<char *>(a.c_str()));
   for (const auto &a : command)
     argv.push_back(const_cast<char *>(a.c_str()));
   for (const auto &a : args)
@@ -99,7 +106,9 @@ pid_t spawn(posix_spawn_file_actions_t &fa,
   sigemptyset(&sigs);
   sigaddset(&sigs, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &sigs);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
@@ -121,11 +130,32 @@ std::string rest_of(int fd) {
   return r;
 }
 
-// Runs the program once with standard input on the descriptor in (closed if
-// -1), which stays open here, sharing its offset with the program's, and
-// standard error into tmp's err.
+// The status that the process pid ends with, once it has ended: within a
+// bound that only catches a program that hangs or spins, generous for
+// emulators. A program still running then is killed, with its group, and
+// the case fails.
+int finish(pid_t pid) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int wstatus = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done == pid)
+    return decode(wstatus);
+  ADD_FAILURE() << "still running after 30 s";
+  kill(-pid, SIGKILL);
+  waitpid(pid, &wstatus, 0);
+  return -1;
+}
+
+// Runs the program once, after prefix, with standard input on the descriptor
+// in (closed if -1), which stays open here, sharing its offset with the
+// program's, and standard error into tmp's err.
 Result run_on(int in, Sink sink, const Scratch &tmp,
-              const std::vector<std::string> &args = {}) {
+              const std::vector<std::string> &args = {},
+              const std::vector<std::string> &prefix = {}) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (in < 0)
@@ -143,13 +173,12 @@ Result run_on(int in, Sink sink, const Scratch &tmp,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in > 2)
     posix_spawn_file_actions_addclose(&fa, in);
-  const pid_t pid = spawn(fa, args);
+  const pid_t pid = spawn(fa, args, prefix);
   posix_spawn_file_actions_destroy(&fa);
-
-  int wstatus = 0;
-  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
+  if (pid < 0)
     return {"", "", -1};
-  return {slurp(tmp.path("out")), slurp(tmp.path("err")), decode(wstatus)};
+  const int status = finish(pid);
+  return {slurp(tmp.path("out")), slurp(tmp.path("err")), status};
 }
 
 // Opens what a case's standard input is to be: its input bytes in a file,
@@ -589,6 +618,203 @@ TEST(NonBlockingInput, WaitIsIdle) {
   EXPECT_LT(waited.cpu - at_once.cpu, 0.1)
       << "used " << waited.cpu << " s of processor time waiting, against "
       << at_once.cpu << " s without the wait";
+}
+
+// Failures that only the system makes, injected into the program's own
+// system calls. strace's fault injection fails the calls named on the
+// file that -P names, standard input's or standard output's, and no others
+// (the dynamic loader's reads, say). It needs a program whose system calls
+// are its own, not an emulator's: a native Linux one, run with no launcher.
+enum class Traced { Input, Output };
+
+struct Fault {
+  const char *name;
+  std::string input;
+  std::vector<std::string> inject;
+  Traced traced;
+  std::string out;
+  std::string err = "";
+  int status = 0;
+};
+
+std::ostream &operator<<(std::ostream &os, const Fault &c) {
+  return os << c.name;
+}
+
+// Why a test of system calls cannot run on this build's program, or "".
+std::string unfit_for_faults() {
+  if (windows || command.size() > 1)
+    return "the program runs under a launcher, whose system calls these are";
+  if (std::string(BIN2DEC_STRACE).empty())
+    return "strace was not found when the tests were configured";
+  return "";
+}
+
+// Text as a program built against musl gives it, whose reasons are worded
+// otherwise.
+std::string musl_reasons(std::string s) {
+  const std::string glibc = "Input/output error", musl = "I/O error";
+  if (const auto at = s.find(glibc); at != std::string::npos)
+    s.replace(at, glibc.size(), musl);
+  return s;
+}
+
+class InjectedFault : public testing::TestWithParam<Fault> {};
+
+TEST_P(InjectedFault, Reported) {
+  const Fault &c = GetParam();
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
+  // LeakSanitizer, where it is built in, cannot work under a tracer.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> strace = {BIN2DEC_STRACE, "-qq", "-o", "/dev/null"};
+  strace.push_back("-E");
+  strace.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                   ":detect_leaks=0");
+  strace.push_back("-P");
+  strace.push_back(tmp.path(c.traced == Traced::Input ? "in" : "out"));
+  for (const auto &e : c.inject) {
+    strace.push_back("-e");
+    strace.push_back(e);
+  }
+  const int in = open(tmp.path("in").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  const Result r = run_on(in, Sink::File, tmp, {}, strace);
+  close(in);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_TRUE(r.err == c.err || r.err == musl_reasons(c.err)) << r.err;
+  EXPECT_EQ(r.status, c.status);
+}
+
+// Interrupted and would-block reads are tried again; a read that fails ends
+// the run with nothing written; a failed write or close of standard output,
+// whatever was written, is a write error.
+const Fault faults[] = {
+    {"ReadInterrupted",
+     "7 101",
+     {"inject=read:error=EINTR:when=1"},
+     Traced::Input,
+     "5"},
+    {"ReadWouldBlockPollInterrupted",
+     "7 101",
+     {"inject=read:error=EAGAIN:when=1",
+      "inject=poll,ppoll:error=EINTR:when=1"},
+     Traced::Input,
+     "5"},
+    {"ReadFailsAfterBytes",
+     "7 1",
+     {"inject=read:error=EIO:when=2"},
+     Traced::Input,
+     "",
+     "bin2dec: read error: Input/output error\n",
+     1},
+    {"WriteFails",
+     "7 101",
+     {"inject=write,writev:error=EIO"},
+     Traced::Output,
+     "",
+     "bin2dec: write error: Input/output error\n",
+     1},
+    {"CloseFails",
+     "7 101",
+     {"inject=close:error=EIO"},
+     Traced::Output,
+     "5",
+     "bin2dec: write error: Input/output error\n",
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Strace, InjectedFault, testing::ValuesIn(faults),
+                         [](const auto &info) { return info.param.name; });
+
+// Whether the 64-bit ELF program at path names a dynamic loader, so that
+// LD_PRELOAD, and with it stdbuf, can reach it.
+bool dynamic(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  Elf64_Ehdr eh{};
+  if (!f.read(reinterpret_cast<char *>(&eh), sizeof eh) ||
+      std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+      eh.e_ident[EI_CLASS] != ELFCLASS64)
+    return false;
+  for (unsigned i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph{};
+    f.seekg(static_cast<std::streamoff>(eh.e_phoff + i * sizeof ph));
+    if (!f.read(reinterpret_cast<char *>(&ph), sizeof ph))
+      return false;
+    if (ph.p_type == PT_INTERP)
+      return true;
+  }
+  return false;
+}
+
+// With standard output unbuffered, printf itself meets the full device, and
+// only the stream's error flag tells of it.
+TEST(UnbufferedOutput, DeviceFull) {
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  if (!dynamic(command[0]))
+    GTEST_SKIP() << "a static program cannot be made unbuffered by stdbuf";
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << "7 101";
+  const int in = open(tmp.path("in").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  const Result r = run_on(in, Sink::DevFull, tmp, {}, {"stdbuf", "-o0"});
+  close(in);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bin2dec: write error: No space left on device\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// A read of a socket with a receive timeout fails with EINTR when the
+// process is stopped and continued, as Ctrl-Z and fg do, with no handler of
+// its own: it is read again, and the answer is as usual.
+TEST(StoppedAndContinued, SocketWithTimeout) {
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0) << std::strerror(errno);
+  const timeval timeout{20, 0};
+  ASSERT_EQ(
+      setsockopt(sv[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0)
+      << std::strerror(errno);
+  Scratch tmp;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, sv[0], 0);
+  posix_spawn_file_actions_addclose(&fa, sv[0]);
+  posix_spawn_file_actions_addclose(&fa, sv[1]);
+  posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = spawn(fa, {});
+  posix_spawn_file_actions_destroy(&fa);
+  close(sv[0]);
+  ASSERT_GT(pid, 0);
+
+  // Stopped only once it sleeps, in its read.
+  const auto asleep = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto paren = line.rfind(')');
+    return paren != std::string::npos && line.compare(paren, 3, ") S") == 0;
+  };
+  for (int i = 0; i < 2000 && !asleep(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(asleep()) << "never waited for its input";
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(write(sv[1], "7 101", 5), 5);
+  close(sv[1]);
+  const int status = finish(pid);
+  EXPECT_EQ(slurp(tmp.path("out")), "5");
+  EXPECT_EQ(slurp(tmp.path("err")), "");
+  EXPECT_EQ(status, 0);
 }
 
 } // namespace
