@@ -11,6 +11,7 @@
 #   BIN2DEC_<name>_STRIPPED  the program as installed, stripped
 #   BIN2DEC_<name>_COMMAND   the test driver's options, the launcher and the
 #                            program
+#   BIN2DEC_<name>_LAUNCHER  the test driver's options and the launcher
 #   BIN2DEC_<name>_CLASSES   the launcher and the exhaustive check of the
 #                            reader's classes of bytes
 #   BIN2DEC_<name>_REPLAY    the launcher and the fuzz target's replayer, which
@@ -27,13 +28,16 @@ function(bin2dec_foreign)
   set(stripped ${dir}/stripped/${CMAKE_INSTALL_BINDIR}/bin2dec${arg_SUFFIX})
   set(classes ${dir}/bin2dec_classes${arg_SUFFIX})
   set(replay ${dir}/fuzz/bin2dec_replay${arg_SUFFIX})
-  set(targets bin2dec bin2dec_classes docs)
   if(arg_NO_REPLAY)
     set(replay_option OFF)
     unset(replay)
   else()
     set(replay_option ON)
-    list(APPEND targets bin2dec_replay)
+  endif()
+  # The linker and strip write the time into a Windows program's header.
+  unset(epoch)
+  if(BIN2DEC_EPOCH)
+    set(epoch ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BIN2DEC_EPOCH})
   endif()
   ExternalProject_Add(
     bin2dec_${arg_NAME}
@@ -46,14 +50,16 @@ function(bin2dec_foreign)
       -DBIN2DEC_HARDEN=${BIN2DEC_HARDEN}
       -DBUILD_TESTING=OFF
       -DBIN2DEC_REPLAY=${replay_option}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${targets}
+    BUILD_COMMAND ${epoch} ${CMAKE_COMMAND} --build <BINARY_DIR>
     BUILD_ALWAYS ON
-    INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --strip --prefix
-                    <BINARY_DIR>/stripped --component bin2dec
+    INSTALL_COMMAND
+      ${epoch} ${CMAKE_COMMAND} --install <BINARY_DIR> --strip --prefix
+      <BINARY_DIR>/stripped --component bin2dec
     BUILD_BYPRODUCTS ${program} ${stripped} ${classes} ${replay})
   set(var BIN2DEC_${arg_NAME})
   set(${var}_STRIPPED ${stripped} PARENT_SCOPE)
   set(${var}_COMMAND ${arg_OPTIONS} ${arg_LAUNCHER} ${program} PARENT_SCOPE)
+  set(${var}_LAUNCHER ${arg_OPTIONS} ${arg_LAUNCHER} PARENT_SCOPE)
   set(${var}_CLASSES ${arg_LAUNCHER} ${classes} PARENT_SCOPE)
   if(replay)
     set(${var}_REPLAY ${arg_LAUNCHER} ${replay} PARENT_SCOPE)

@@ -1,8 +1,11 @@
-# The packages as a user gets them: lintian on the Debian package, and the
-# whole table on the programs unpacked from it, from the tarball and from the
-# Windows zip. CPack must have made them first.
+# The packages as a user gets them: lintian on each Debian package, and the
+# whole table on the programs unpacked from each, from each tarball and from
+# the Windows zip, the ARM ones under qemu-user; their checksums, and the
+# same checksums from a second build elsewhere. CPack must have made them
+# first.
 find_program(LINTIAN lintian REQUIRED)
 find_program(DPKG_DEB dpkg-deb REQUIRED)
+find_program(SHA256SUM sha256sum REQUIRED)
 set(unpacked ${CMAKE_BINARY_DIR}/unpacked)
 
 # Unpacks a package with a command run in its own empty folder, as the
@@ -28,18 +31,34 @@ function(bin2dec_table name fixture)
     PROPERTIES FIXTURES_REQUIRED ${fixture} TIMEOUT 120)
 endfunction()
 
-set(deb ${CMAKE_BINARY_DIR}/${BIN2DEC_DEB_FILE})
-add_test(NAME package.lintian COMMAND ${LINTIAN} --fail-on error,warning
-                                      --pedantic --display-info ${deb})
-bin2dec_unpack(deb "'${DPKG_DEB}' -x '${deb}' .")
-bin2dec_table(deb deb ${unpacked}/deb/usr/bin/bin2dec)
+set(artifacts "")
+foreach(arch IN LISTS BIN2DEC_DEB_ARCHS)
+  # The amd64 ones keep the names that they had before ARM came.
+  if(arch STREQUAL "amd64")
+    set(deb_name deb)
+    set(tar_name tar)
+  else()
+    set(deb_name deb-${arch})
+    set(tar_name tar-${arch})
+  endif()
+  set(launcher ${BIN2DEC_${BIN2DEC_PLATFORM_${arch}}_LAUNCHER})
+  set(deb ${BIN2DEC_DEB_FILE_${arch}})
+  set(tar ${BIN2DEC_TAR_NAME_${arch}})
+  list(APPEND artifacts ${deb} ${tar}.tar.gz)
 
-if(BIN2DEC_STATIC)
-  bin2dec_unpack(tar "'${CMAKE_COMMAND}' -E tar xf '${CMAKE_BINARY_DIR}/${BIN2DEC_TAR_NAME}.tar.gz'")
-  bin2dec_table(tar tar ${unpacked}/tar/${BIN2DEC_TAR_NAME}/bin2dec)
-endif()
+  add_test(NAME package.${deb_name}.lintian
+           COMMAND ${LINTIAN} --fail-on error,warning --pedantic
+                   --display-info ${CMAKE_BINARY_DIR}/${deb})
+  bin2dec_unpack(${deb_name} "'${DPKG_DEB}' -x '${CMAKE_BINARY_DIR}/${deb}' .")
+  bin2dec_table(${deb_name} ${deb_name} ${launcher}
+                ${unpacked}/${deb_name}/usr/bin/bin2dec)
+  bin2dec_unpack(${tar_name} "'${CMAKE_COMMAND}' -E tar xf '${CMAKE_BINARY_DIR}/${tar}.tar.gz'")
+  bin2dec_table(${tar_name} ${tar_name} ${launcher}
+                ${unpacked}/${tar_name}/${tar}/bin2dec)
+endforeach()
 
 if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
+  list(APPEND artifacts ${BIN2DEC_ZIP_NAME}.zip)
   # A discovered test can name only one fixture, and the zip's tests need
   # wine too: unpacking the zip is part of setting up wine here.
   bin2dec_unpack(zip "'${CMAKE_COMMAND}' -E tar xf '${CMAKE_BINARY_DIR}/${BIN2DEC_ZIP_NAME}.zip'"
@@ -47,3 +66,20 @@ if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   bin2dec_table(zip ${BIN2DEC_windows-x86_FIXTURE} --windows ${BIN2DEC_WINE}
                 ${unpacked}/zip/${BIN2DEC_ZIP_NAME}/bin2dec.exe)
 endif()
+
+# SHA256SUMS beside the artifacts, in the form that sha256sum -c reads; then
+# read back, and compared with a second build's: the same source in another
+# folder, with another umask, time zone and locale.
+list(JOIN artifacts " " names)
+add_test(NAME package.sums
+         COMMAND sh -c "'${SHA256SUM}' ${names} >SHA256SUMS"
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(package.sums PROPERTIES FIXTURES_SETUP sums)
+add_test(NAME package.sums.check COMMAND ${SHA256SUM} -c --strict SHA256SUMS
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME package.reproducible
+         COMMAND ${PROJECT_SOURCE_DIR}/packaging/rebuild ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR}/SHA256SUMS)
+set_tests_properties(package.sums.check package.reproducible
+                     PROPERTIES FIXTURES_REQUIRED sums)
+set_tests_properties(package.reproducible PROPERTIES TIMEOUT 1200)

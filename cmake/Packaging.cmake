@@ -1,11 +1,17 @@
-# The release packages, made by CPack: a Debian package of bin2dec and,
-# where the build makes the Windows program, a zip of it. Where it makes the
-# static musl program, that is the one that the Debian package holds, and a
-# tarball holds it too, for any Linux distribution.
+# The release packages, made by CPack: for each static musl program that the
+# build makes (x86-64, aarch64, armhf), a Debian package and a tarball, for
+# any Linux distribution; where it makes the Windows program, a zip of it.
+# Without a static program, the Debian package holds this build's program.
 #
-# Each is one install component: "bin2dec" for the Debian package (and for
-# cmake --install), "linux" for the tarball, "win32" for the zip;
-# cmake/CPackProject.cmake picks the component for each generator.
+# Each package is one install component: "bin2dec" for this build's program
+# (and for cmake --install), "deb-ARCH" and "tar-ARCH" for a static program,
+# ARCH being Debian's name of its architecture, "win32" for the zip.
+# cmake/CPackProject.cmake picks the component for each generator and
+# architecture, which the package presets give.
+#
+# Built twice from one commit, anywhere, the packages are the same bytes:
+# every time in them is BIN2DEC_EPOCH (see CMakeLists.txt), and every
+# permission is stated rather than taken from the umask.
 
 # Debian wants the man page and the changelog compressed, without a time
 # stamp, so that the package is the same from build to build.
@@ -22,27 +28,55 @@ add_custom_command(
   VERBATIM)
 add_custom_target(docs ALL DEPENDS ${gzipped})
 
-if("linux-musl" IN_LIST BIN2DEC_PLATFORM)
-  # Static: it starts in a fraction of the time that the dynamic loader and
-  # glibc's start-up take, and updates of the C library do not change it.
-  set(BIN2DEC_STATIC ${BIN2DEC_linux-musl_STRIPPED})
-  install(PROGRAMS ${BIN2DEC_STATIC} DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT bin2dec)
+# What a Debian package holds besides the program.
+function(bin2dec_install_deb_docs component)
+  install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${component})
+endfunction()
+
+# The static programs: platform, Debian's architecture, the tarball's.
+# Static: each starts in a fraction of the time that the dynamic loader and
+# glibc's start-up take, and updates of the C library do not change it.
+set(BIN2DEC_DEB_ARCHS "")
+foreach(static "linux-musl amd64 x86_64" "linux-musl-aarch64 arm64 aarch64"
+               "linux-musl-armhf armhf armhf")
+  separate_arguments(static)
+  list(GET static 0 platform)
+  list(GET static 1 arch)
+  list(GET static 2 tar_arch)
+  if(NOT platform IN_LIST BIN2DEC_PLATFORM)
+    continue()
+  endif()
+  list(APPEND BIN2DEC_DEB_ARCHS ${arch})
+  set(BIN2DEC_DEB_FILE_${arch} bin2dec_${PROJECT_VERSION}_${arch}.deb)
+  set(BIN2DEC_TAR_NAME_${arch} bin2dec-${PROJECT_VERSION}-${tar_arch}-linux)
+  # The platform whose program the package tests run, with its launcher.
+  set(BIN2DEC_PLATFORM_${arch} ${platform})
+
+  set(program ${BIN2DEC_${platform}_STRIPPED})
+  install(PROGRAMS ${program} DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT deb-${arch})
   install(
     FILES packaging/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
     RENAME bin2dec
-    COMPONENT bin2dec)
-  install(PROGRAMS ${BIN2DEC_STATIC} DESTINATION . COMPONENT linux)
-  install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1 README.md LICENSE
-          DESTINATION . COMPONENT linux)
-else()
+    COMPONENT deb-${arch})
+  bin2dec_install_deb_docs(deb-${arch})
+
+  set(tar_dir ${BIN2DEC_TAR_NAME_${arch}})
+  configure_file(packaging/README-linux.txt packaging/${tar_dir}/README.txt
+                 @ONLY)
+  install(PROGRAMS ${program} DESTINATION . COMPONENT tar-${arch})
+  install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1
+                ${CMAKE_BINARY_DIR}/packaging/${tar_dir}/README.txt LICENSE
+          DESTINATION . COMPONENT tar-${arch})
+endforeach()
+if(NOT BIN2DEC_DEB_ARCHS)
   install(TARGETS bin2dec RUNTIME COMPONENT bin2dec)
+  bin2dec_install_deb_docs(bin2dec)
 endif()
-install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT bin2dec)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT bin2dec)
 
 if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   # Text files for Windows, with its line ends.
@@ -67,32 +101,41 @@ string(
   "weigh 1, 2, 4 and so on: the input 7 1010101 gives 85. It is a filter"
   "with no options; bin2dec(1) tells the rest.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
+# The programs come stripped from their own builds, with their own
+# toolchains' strip; this machine's could not strip another processor's.
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# Folders as Debian has them, whatever the umask of whoever packages.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+    WORLD_EXECUTE)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebModes.cmake)
 
-find_program(DPKG dpkg)
-if(DPKG)
-  execute_process(COMMAND ${DPKG} --print-architecture
-                  OUTPUT_VARIABLE BIN2DEC_DEB_ARCH
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-endif()
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BIN2DEC_DEB_ARCH})
-set(BIN2DEC_DEB_FILE bin2dec_${PROJECT_VERSION}_${BIN2DEC_DEB_ARCH}.deb)
-set(CPACK_DEBIAN_FILE_NAME ${BIN2DEC_DEB_FILE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# A static program depends on nothing.
-if(NOT BIN2DEC_STATIC)
+if(NOT BIN2DEC_DEB_ARCHS)
+  # This build's program, for this machine.
+  find_program(DPKG dpkg)
+  if(DPKG)
+    execute_process(COMMAND ${DPKG} --print-architecture
+                    OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch})
+    set(CPACK_DEBIAN_FILE_NAME bin2dec_${PROJECT_VERSION}_${arch}.deb)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(BIN2DEC_ZIP_NAME bin2dec-${PROJECT_VERSION}-win32)
-set(BIN2DEC_TAR_NAME bin2dec-${PROJECT_VERSION}-x86_64-linux)
-# CPack sees variables named CPACK_*: the archives' names, for
-# CPackProject.cmake.
+
+# CPack sees variables named CPACK_*: what CPackProject.cmake needs.
+set(CPACK_BIN2DEC_VERSION ${PROJECT_VERSION})
+set(CPACK_BIN2DEC_DEB_ARCHS ${BIN2DEC_DEB_ARCHS})
+foreach(arch IN LISTS BIN2DEC_DEB_ARCHS)
+  set(CPACK_BIN2DEC_TAR_NAME_${arch} ${BIN2DEC_TAR_NAME_${arch}})
+endforeach()
 set(CPACK_BIN2DEC_ZIP_NAME ${BIN2DEC_ZIP_NAME})
-set(CPACK_BIN2DEC_TAR_NAME ${BIN2DEC_TAR_NAME})
+set(CPACK_BIN2DEC_EPOCH ${BIN2DEC_EPOCH})
 
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 include(CPack)

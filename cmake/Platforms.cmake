@@ -28,6 +28,21 @@ foreach(platform IN LISTS BIN2DEC_PLATFORM)
       NAME ${platform}
       TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/x86_64-linux-musl.cmake
       NO_REPLAY)
+  elseif(platform MATCHES "^linux-musl-(aarch64|armhf)$")
+    # ARM against musl, static, as the packages hold it: under qemu-user.
+    if(CMAKE_MATCH_1 STREQUAL "aarch64")
+      set(qemu qemu-aarch64)
+      set(triple aarch64-linux-musl)
+    else()
+      set(qemu qemu-arm)
+      set(triple arm-linux-musleabihf)
+    endif()
+    find_program(QEMU_${qemu} ${qemu} REQUIRED)
+    bin2dec_foreign(
+      NAME ${platform}
+      TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/${triple}.cmake
+      LAUNCHER ${QEMU_${qemu}}
+      NO_REPLAY)
   else()
     message(FATAL_ERROR "BIN2DEC_PLATFORM: no platform '${platform}'")
   endif()
