@@ -1,6 +1,7 @@
 // Differential fuzz target: the program's own reading and conversion
 // (bin2dec::answer) against the plain model of the tests, on input text that
-// the fuzzer's bytes give, cut into reads as they choose.
+// the fuzzer's bytes give, cut into reads as they choose; each input twice,
+// with the widest vectors that the processor has (AVX2's) and without.
 //
 // The first byte says how the rest gives the text, and how the text arrives:
 //   bits 0-1  0: every read gives 1 + (bits 3-6) bytes, 1 to 16
@@ -51,7 +52,7 @@ namespace {
 // How far past the bytes it was given a slip of the reader could plausibly
 // look: two of its widest steps.
 #ifdef BIN2DEC_VECTORS
-constexpr std::size_t reach = 2 * bin2dec::step;
+constexpr std::size_t reach = 2 * bin2dec::widest_step;
 #else
 constexpr std::size_t reach = 2 * sizeof(bin2dec::Word);
 #endif
@@ -158,28 +159,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
       head & 128U
           ? runs(data + 1, size - 1)
           : std::string(reinterpret_cast<const char *>(data) + 1, size - 1);
-  Feed feed{text, head & 3U, param, (head & 4U) != 0, param};
-  auto in = std::make_unique<bin2dec::Reader<Source>>(Source{&feed});
-
-  const int got = bin2dec::answer(*in);
-  const bool failed = in->error() != 0;
-  if (feed.block != nullptr)
-    ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
-
   const model::Run want = model_run(text);
-  const bool want_failed = feed.fails && want.past_end;
-  const std::size_t taken = feed.off - in->unread();
-  if (failed != want_failed || (failed && in->error() != EIO) ||
-      (!failed && (got != want.out || taken != want.taken))) {
-    std::fprintf(stderr,
-                 "bin2dec: %d, %zu bytes taken, read error %d; the model: "
-                 "%lld, %zu bytes taken%s\n"
-                 "reads: mode %u, param %u%s\ninput: \"%s\"\n",
-                 got, taken, in->error(), static_cast<long long>(want.out),
-                 want.taken, want_failed ? ", read error" : "", feed.mode,
-                 feed.param, feed.fails ? ", ending in EIO" : "",
-                 shown(text).c_str());
-    std::abort();
+
+  // With the widest vectors that the processor has, and without them.
+  for (const bool wide : {true, false}) {
+    Feed feed{text, head & 3U, param, (head & 4U) != 0, param};
+    auto in = std::make_unique<bin2dec::Reader<Source>>(Source{&feed});
+    in->allow_wide(wide);
+
+    const int got = bin2dec::answer(*in);
+    const bool failed = in->error() != 0;
+    if (feed.block != nullptr)
+      ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
+
+    const bool want_failed = feed.fails && want.past_end;
+    const std::size_t taken = feed.off - in->unread();
+    if (failed != want_failed || (failed && in->error() != EIO) ||
+        (!failed && (got != want.out || taken != want.taken))) {
+      std::fprintf(stderr,
+                   "bin2dec: %d, %zu bytes taken, read error %d; the model: "
+                   "%lld, %zu bytes taken%s\n"
+                   "reads: mode %u, param %u%s; %s vectors\ninput: \"%s\"\n",
+                   got, taken, in->error(), static_cast<long long>(want.out),
+                   want.taken, want_failed ? ", read error" : "", feed.mode,
+                   feed.param, feed.fails ? ", ending in EIO" : "",
+                   wide ? "the widest" : "the narrower", shown(text).c_str());
+      std::abort();
+    }
   }
   return 0;
 }

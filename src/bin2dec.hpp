@@ -29,30 +29,96 @@ template <unsigned lo, unsigned hi> constexpr Word high_bits_in(Word w) {
 }
 
 // Vectors on the targets that have a vector unit. Every other one (32-bit x86
-// without SSE2, s390x before z13) takes the word loop alone: GCC would only
-// emulate the vectors there.
+// without SSE2, s390x before z13, ARM without NEON) takes the word loop
+// alone: GCC would only emulate the vectors there. The vector functions work
+// in place: a vector of AVX2's passed by value would change the ABI where
+// the caller is built without AVX.
 #if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON))
 #define BIN2DEC_VECTORS 1
 using Vec = unsigned char __attribute__((vector_size(16)));
-using SignedVec = signed char __attribute__((vector_size(sizeof(Vec))));
-// A step of the run loop: four vectors, ANDed before one test.
-constexpr size_t step = 4 * sizeof(Vec);
+// x86-64 processors with AVX2 have vectors twice as wide; the program is
+// built for every x86-64 processor, so it asks at run time.
+#if defined(__x86_64__)
+#define BIN2DEC_WIDE 1
+using WideVec = unsigned char __attribute__((vector_size(32)));
+#endif
 
-// All bits of each lane of v that lies in [lo, hi). Moved so that lo lands on
-// the least signed byte, the range needs only one signed comparison, which
-// needs hi - lo <= 128.
-template <unsigned lo, unsigned hi> Vec lanes_in(Vec v) {
-  static_assert(lo <= hi && hi - lo <= 128);
-  const auto moved =
-      reinterpret_cast<SignedVec>(v + static_cast<unsigned char>(128 - lo));
-  return reinterpret_cast<Vec>(
-      moved < static_cast<signed char>(static_cast<int>(hi - lo) - 128));
+// The vector V with signed lanes.
+template <class V> struct Signed;
+template <> struct Signed<Vec> {
+  using type = signed char __attribute__((vector_size(sizeof(Vec))));
+};
+#ifdef BIN2DEC_WIDE
+template <> struct Signed<WideVec> {
+  using type = signed char __attribute__((vector_size(sizeof(WideVec))));
+};
+#endif
+
+// A step of the run loops: four vectors, ANDed before one test.
+template <class V> constexpr size_t step = 4 * sizeof(V);
+#ifdef BIN2DEC_WIDE
+constexpr size_t widest_step = step<WideVec>;
+#else
+constexpr size_t widest_step = step<Vec>;
+#endif
+
+#define BIN2DEC_INLINE inline __attribute__((always_inline))
+
+// Makes each lane of v all ones where it lies in [lo, hi), else all zeros. A
+// single byte is one comparison. Otherwise, moved so that lo lands on the
+// least signed byte, the range needs only one signed comparison, which needs
+// hi - lo <= 128.
+template <unsigned lo, unsigned hi, class V>
+BIN2DEC_INLINE void lanes_in(V &v) {
+  static_assert(lo < hi && hi - lo <= 128);
+  if constexpr (hi - lo == 1) {
+    v = reinterpret_cast<V>(v == static_cast<unsigned char>(lo));
+  } else {
+    v += static_cast<unsigned char>(128 - lo);
+    v = reinterpret_cast<V>(
+        reinterpret_cast<typename Signed<V>::type>(v) <
+        static_cast<signed char>(static_cast<int>(hi - lo) - 128));
+  }
+}
+
+// Whether every lane of m, each all ones or all zeros, is all ones: with
+// the target's own mask or horizontal instruction where it has one, else a
+// word at a time.
+BIN2DEC_INLINE bool every(const Vec &m) {
+#if defined(__SSE2__)
+  using Chars = char __attribute__((vector_size(sizeof(Vec))));
+  return __builtin_ia32_pmovmskb128(reinterpret_cast<Chars>(m)) == 0xffff;
+#elif defined(__aarch64__)
+  return __builtin_aarch64_reduc_umin_scal_v16qi_uu(m) == 0xff;
+#else
+  Word h[sizeof m / sizeof(Word)];
+  memcpy(h, &m, sizeof h);
+  Word all = ~Word{0};
+  for (const Word x : h)
+    all &= x;
+  return all == ~Word{0};
+#endif
+}
+
+#ifdef BIN2DEC_WIDE
+// Its two halves ANDed, which AVX2 does in two instructions.
+BIN2DEC_INLINE bool every(const WideVec &m) {
+  Vec h[2];
+  memcpy(h, &m, sizeof h);
+  h[0] &= h[1];
+  return every(h[0]);
+}
+#endif
+
+template <class V> BIN2DEC_INLINE void load(V &v, const unsigned char *p) {
+  memcpy(&v, p, sizeof v);
 }
 #endif
 
 // A class of bytes: those in [lo, hi) and those in [lo2, hi2). has() tests
 // one byte (or -1, the end, in none); word() gives the high bit of each byte
-// of a word that belongs, vec() all bits of each vector lane.
+// of a word that belongs; vec() makes each lane of a vector all ones where
+// it belongs, all zeros elsewhere.
 template <unsigned lo, unsigned hi, unsigned lo2 = lo, unsigned hi2 = lo2>
 struct Class {
   static constexpr bool has(int ch) {
@@ -63,11 +129,15 @@ struct Class {
     return high_bits_in<lo, hi>(w) | high_bits_in<lo2, hi2>(w);
   }
 #ifdef BIN2DEC_VECTORS
-  static Vec vec(Vec v) {
-    if constexpr (hi2 > lo2)
-      return lanes_in<lo, hi>(v) | lanes_in<lo2, hi2>(v);
-    else
-      return lanes_in<lo, hi>(v);
+  template <class V> static BIN2DEC_INLINE void vec(V &v) {
+    if constexpr (hi2 > lo2) {
+      V v2 = v;
+      lanes_in<lo, hi>(v);
+      lanes_in<lo2, hi2>(v2);
+      v |= v2;
+    } else {
+      lanes_in<lo, hi>(v);
+    }
   }
 #endif
 };
@@ -113,6 +183,10 @@ public:
   // The errno of the read that failed, or 0. A failed read ends the input.
   int error() const { return err; }
 
+  // Whether the scan may take wider vectors where the processor has them, as
+  // it does unless told not to (the fuzz target runs each input both ways).
+  void allow_wide(bool allow) { wide = allow ? -1 : 0; }
+
   // How many of the bytes read have not been taken: those after the last one
   // that scan() consumed. The byte that ends an integer is only looked at.
   size_t unread() const { return len - pos; }
@@ -134,15 +208,14 @@ private:
   int peek() { return pos < len || fill() ? buf[pos] : -1; }
 
   // Consumes the bytes of class C that come next. A run of them may be as
-  // long as the input, so it goes many bytes a step: a vector step while
+  // long as the input, so it goes many bytes a step: vector steps while
   // vectors find them all in C, then a word at a time, then a byte at a time
   // to the end.
   template <class C> void skip() {
     while ((pos < len || fill()) && C::has(buf[pos])) {
       size_t i = pos; // kept local so that each step needs no store
 #ifdef BIN2DEC_VECTORS
-      while (len - i >= step && all<C>(buf + i))
-        i += step;
+      i = vectors<C>(i);
 #endif
       i = words<C>(i);
       while (i < len && C::has(buf[i]))
@@ -166,24 +239,55 @@ private:
   }
 
 #ifdef BIN2DEC_VECTORS
-  // Whether all the step's bytes at p are of class C. The lanes are only
-  // ANDed, so the answer cannot depend on the byte order.
-  template <class C> static bool all(const unsigned char *p) {
-    Vec m = C::vec(load(p));
-    for (size_t k = sizeof m; k < step; k += sizeof m)
-      m &= C::vec(load(p + k));
-    Word h[sizeof m / sizeof(Word)];
-    memcpy(h, &m, sizeof h);
-    Word every = ~Word{0};
-    for (const Word x : h)
-      every &= x;
-    return every == ~Word{0};
+  // From i, past the whole vector steps of class C: AVX2's where the
+  // processor has it and the reader may use it, 16 bytes a vector elsewhere.
+  template <class C> size_t vectors(size_t i) {
+#ifdef BIN2DEC_WIDE
+    if (wide < 0)
+      wide = __builtin_cpu_supports("avx2");
+    if (wide)
+      return wide_steps<C>(i);
+#endif
+    return steps<C, Vec>(i);
   }
 
-  static Vec load(const unsigned char *p) {
-    Vec v;
-    memcpy(&v, p, sizeof v);
-    return v;
+#ifdef BIN2DEC_WIDE
+  template <class C>
+  __attribute__((target("avx2"))) size_t wide_steps(size_t i) const {
+    return steps<C, WideVec>(i);
+  }
+#endif
+
+  // One comparison a vector while the steps repeat the byte that began the
+  // run, as long runs of white space and zeros mostly do; from the first
+  // step that does not, the class test, to the end of the block.
+  template <class C, class V> BIN2DEC_INLINE size_t steps(size_t i) const {
+    V run;
+    memset(&run, buf[pos], sizeof run);
+    const auto same = [&run](V &v) { v = reinterpret_cast<V>(v == run); };
+    while (len - i >= step<V> && all<V>(buf + i, same))
+      i += step<V>;
+    const auto in = [](V &v) { C::vec(v); };
+    while (len - i >= step<V> && all<V>(buf + i, in))
+      i += step<V>;
+    return i;
+  }
+
+  // Whether test finds every lane of the step at p. The lanes are only
+  // ANDed, so the answer cannot depend on the byte order.
+  template <class V, class Test>
+  static BIN2DEC_INLINE bool all(const unsigned char *p, Test test) {
+    V m;
+    load(m, p);
+    test(m);
+#pragma GCC unroll 16
+    for (size_t k = sizeof m; k < step<V>; k += sizeof m) {
+      V v;
+      load(v, p + k);
+      test(v);
+      m &= v;
+    }
+    return every(m);
   }
 #endif
 
@@ -191,7 +295,11 @@ private:
   size_t pos = 0, len = 0;
   bool ended = false;
   int err = 0;
-  unsigned char buf[block] = {};
+  // 1 to take AVX2's vectors, 0 not to, -1 not yet asked.
+  signed char wide = -1;
+  // Aligned to a cache line, so that a vector at the start of a block and
+  // every one after it lies within one.
+  alignas(64) unsigned char buf[block] = {};
 };
 
 // Places 0 to 5 are single decimal digits; place 6 keeps the whole quotient by

@@ -1,6 +1,7 @@
 // The reader's classes of bytes, exhaustively: the byte test against the
-// bytes that each class is, and the word and vector tests against the byte
-// test for every byte value in every lane, beside every value of the other
+// bytes that each class is, and the word and vector tests (AVX2's too, where
+// the processor has them) against the byte test for every byte value in
+// every lane, beside every value of the other
 // lanes (where a carry or a borrow that crossed lanes would show). A plain
 // program with C headers only, so that every platform's build can run it.
 
@@ -35,11 +36,13 @@ template <class C> void check_bytes(const char *name, const char *bytes) {
   }
 }
 
-// Each lane of the result of test(the lanes), as bytes, against mark when
-// the lane's byte is of class C and 0 when it is not. V is a word or a
-// vector; lanes are bytes in memory order, whatever the byte order.
+// Each lane of a word or a vector V, as bytes, after test has made a mask of
+// it in place, against mark when the lane's byte is of class C and 0 when it
+// is not; lanes are bytes in memory order, whatever the byte order. Always
+// inlined, so that a check of AVX2's vectors runs their own instructions.
 template <class C, class V, class Test>
-void check_lanes(const char *name, Test test, unsigned mark) {
+inline __attribute__((always_inline)) void
+check_lanes(const char *name, Test test, unsigned mark) {
   unsigned char in[sizeof(V)], out[sizeof(V)];
   for (unsigned lane = 0; lane < sizeof in; ++lane)
     for (int other = 0; other < 256; ++other) {
@@ -48,8 +51,8 @@ void check_lanes(const char *name, Test test, unsigned mark) {
         in[lane] = static_cast<unsigned char>(ch);
         V v;
         memcpy(&v, in, sizeof v);
-        const V got = test(v);
-        memcpy(out, &got, sizeof out);
+        test(v);
+        memcpy(out, &v, sizeof out);
         for (unsigned k = 0; k < sizeof out; ++k) {
           const unsigned want = C::has(in[k]) ? mark : 0;
           if (out[k] != want)
@@ -59,13 +62,28 @@ void check_lanes(const char *name, Test test, unsigned mark) {
     }
 }
 
+#ifdef BIN2DEC_WIDE
+// AVX2's vectors, where the processor has them.
+template <class C>
+__attribute__((target("avx2"))) void check_wide(const char *name) {
+  check_lanes<C, bin2dec::WideVec>(
+      name,
+      [](bin2dec::WideVec & v) __attribute__((always_inline)) { C::vec(v); },
+      0xff);
+}
+#endif
+
 template <class C> void check(const char *name, const char *bytes) {
   check_bytes<C>(name, bytes);
   check_lanes<C, bin2dec::Word>(
-      name, [](bin2dec::Word w) { return C::word(w); }, 0x80);
+      name, [](bin2dec::Word &w) { w = C::word(w); }, 0x80);
 #ifdef BIN2DEC_VECTORS
   check_lanes<C, bin2dec::Vec>(
-      name, [](bin2dec::Vec v) { return C::vec(v); }, 0xff);
+      name, [](bin2dec::Vec &v) { C::vec(v); }, 0xff);
+#endif
+#ifdef BIN2DEC_WIDE
+  if (__builtin_cpu_supports("avx2"))
+    check_wide<C>(name);
 #endif
 }
 
@@ -79,7 +97,10 @@ int main() {
     fprintf(stderr, "bin2dec_classes: %d lanes wrong\n", wrong);
     return 1;
   }
-#ifdef BIN2DEC_VECTORS
+#if defined(BIN2DEC_WIDE)
+  printf("bytes, words, vectors%s of every class: no difference\n",
+         __builtin_cpu_supports("avx2") ? " and AVX2's vectors" : "");
+#elif defined(BIN2DEC_VECTORS)
   printf("bytes, words and vectors of every class: no difference\n");
 #else
   printf("bytes and words of every class: no difference\n");
