@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 // model::run, from a unit of its own.
@@ -164,7 +165,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   // With the widest vectors that the processor has, and without them.
   for (const bool wide : {true, false}) {
     Feed feed{text, head & 3U, param, (head & 4U) != 0, param};
-    auto in = std::make_unique<bin2dec::Reader<Source>>(Source{&feed});
+    // One reader's memory for every run, made anew for each: a new
+    // allocation a run would cost the sanitizer's quarantine more than the
+    // run.
+    static const auto memory =
+        std::make_unique<bin2dec::Reader<Source>>(Source{nullptr});
+    auto *const in = new (memory.get()) bin2dec::Reader<Source>(Source{&feed});
     in->allow_wide(wide);
 
     const int got = bin2dec::answer(*in);
