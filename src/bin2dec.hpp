@@ -244,7 +244,7 @@ private:
   template <class C> size_t vectors(size_t i) {
 #ifdef BIN2DEC_WIDE
     if (wide < 0)
-      wide = __builtin_cpu_supports("avx2");
+      wide = __builtin_cpu_supports("avx2") != 0;
     if (wide)
       return wide_steps<C>(i);
 #endif
