@@ -10,6 +10,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace bin2dec {
 
 using Word = uint64_t;
@@ -41,6 +45,22 @@ using Vec = unsigned char __attribute__((vector_size(16)));
 #if defined(__x86_64__)
 #define BIN2DEC_WIDE 1
 using WideVec = unsigned char __attribute__((vector_size(32)));
+
+// Whether the processor has AVX2 and the system keeps its registers. Asked
+// with cpuid, and only when a run is long enough to want it: GCC's
+// __builtin_cpu_supports would ask at start-up, every run, and in a virtual
+// machine, where each cpuid traps to the host, that costs a sixth of the
+// start-up time.
+inline bool has_avx2() {
+  unsigned a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 ||
+      (c & bit_AVX) == 0)
+    return false;
+  unsigned lo, hi;
+  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 &&
+         (b & bit_AVX2) != 0;
+}
 #endif
 
 // The vector V with signed lanes.
@@ -243,10 +263,12 @@ private:
   // processor has it and the reader may use it, 16 bytes a vector elsewhere.
   template <class C> size_t vectors(size_t i) {
 #ifdef BIN2DEC_WIDE
-    if (wide < 0)
-      wide = __builtin_cpu_supports("avx2") != 0;
-    if (wide)
-      return wide_steps<C>(i);
+    if (len - i >= step<WideVec>) {
+      if (wide < 0)
+        wide = has_avx2();
+      if (wide)
+        return wide_steps<C>(i);
+    }
 #endif
     return steps<C, Vec>(i);
   }

@@ -82,7 +82,7 @@ template <class C> void check(const char *name, const char *bytes) {
       name, [](bin2dec::Vec &v) { C::vec(v); }, 0xff);
 #endif
 #ifdef BIN2DEC_WIDE
-  if (__builtin_cpu_supports("avx2"))
+  if (bin2dec::has_avx2())
     check_wide<C>(name);
 #endif
 }
@@ -99,7 +99,7 @@ int main() {
   }
 #if defined(BIN2DEC_WIDE)
   printf("bytes, words, vectors%s of every class: no difference\n",
-         __builtin_cpu_supports("avx2") ? " and AVX2's vectors" : "");
+         bin2dec::has_avx2() ? " and AVX2's vectors" : "");
 #elif defined(BIN2DEC_VECTORS)
   printf("bytes, words and vectors of every class: no difference\n");
 #else
