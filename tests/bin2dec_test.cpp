@@ -150,12 +150,12 @@ int finish(pid_t pid) {
   return -1;
 }
 
-// Runs the program once, after prefix, with standard input on the descriptor
+// Starts the program, after prefix, with standard input on the descriptor
 // in (closed if -1), which stays open here, sharing its offset with the
 // program's, and standard error into tmp's err.
-Result run_on(int in, Sink sink, const Scratch &tmp,
-              const std::vector<std::string> &args = {},
-              const std::vector<std::string> &prefix = {}) {
+pid_t start_on(int in, Sink sink, const Scratch &tmp,
+               const std::vector<std::string> &args = {},
+               const std::vector<std::string> &prefix = {}) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (in < 0)
@@ -175,6 +175,14 @@ Result run_on(int in, Sink sink, const Scratch &tmp,
     posix_spawn_file_actions_addclose(&fa, in);
   const pid_t pid = spawn(fa, args, prefix);
   posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// Runs the program once, as start_on starts it, and returns what it did.
+Result run_on(int in, Sink sink, const Scratch &tmp,
+              const std::vector<std::string> &args = {},
+              const std::vector<std::string> &prefix = {}) {
+  const pid_t pid = start_on(in, sink, tmp, args, prefix);
   if (pid < 0)
     return {"", "", -1};
   const int status = finish(pid);
@@ -773,24 +781,16 @@ TEST(UnbufferedOutput, DeviceFull) {
 TEST(StoppedAndContinued, SocketWithTimeout) {
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
+  // Close-on-exec, so that the program holds no writer's end of its own.
   int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0) << std::strerror(errno);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
+      << std::strerror(errno);
   const timeval timeout{20, 0};
   ASSERT_EQ(
       setsockopt(sv[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0)
       << std::strerror(errno);
   Scratch tmp;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, sv[0], 0);
-  posix_spawn_file_actions_addclose(&fa, sv[0]);
-  posix_spawn_file_actions_addclose(&fa, sv[1]);
-  posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const pid_t pid = spawn(fa, {});
-  posix_spawn_file_actions_destroy(&fa);
+  const pid_t pid = start_on(sv[0], Sink::File, tmp);
   close(sv[0]);
   ASSERT_GT(pid, 0);
 

@@ -1,9 +1,9 @@
 // The reader's classes of bytes, exhaustively: the byte test against the
 // bytes that each class is, and the word and vector tests (AVX2's too, where
 // the processor has them) against the byte test for every byte value in
-// every lane, beside every value of the other
-// lanes (where a carry or a borrow that crossed lanes would show). A plain
-// program with C headers only, so that every platform's build can run it.
+// every lane, beside every value of the other lanes (where a carry or a
+// borrow that crossed lanes would show). A plain program with C headers
+// only, so that every platform's build can run it.
 
 #include "bin2dec.hpp"
 
