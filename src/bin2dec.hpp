@@ -211,6 +211,8 @@ public:
   // that scan() consumed. The byte that ends an integer is only looked at.
   size_t unread() const { return len - pos; }
 
+  Source &source() { return src; }
+
 private:
   bool fill() {
     pos = len = 0;
