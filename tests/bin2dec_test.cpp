@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +72,7 @@ public:
     dir = tmpl;
   }
   ~Scratch() {
-    for (const char *name : {"in", "out", "err"})
+    for (const char *name : {"in", "out", "err", "fifo"})
       unlink(path(name).c_str());
     rmdir(dir.c_str());
   }
@@ -152,17 +155,20 @@ int finish(pid_t pid) {
 
 // Starts the program, after prefix, with standard input on the descriptor
 // in (closed if -1), which stays open here, sharing its offset with the
-// program's, and standard error into tmp's err.
+// program's, standard output as sink says or on the descriptor out, and
+// standard error into tmp's err.
 pid_t start_on(int in, Sink sink, const Scratch &tmp,
                const std::vector<std::string> &args = {},
-               const std::vector<std::string> &prefix = {}) {
+               const std::vector<std::string> &prefix = {}, int out = -1) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (in < 0)
     posix_spawn_file_actions_addclose(&fa, 0);
   else if (in != 0)
     posix_spawn_file_actions_adddup2(&fa, in, 0);
-  if (sink == Sink::File)
+  if (out >= 0)
+    posix_spawn_file_actions_adddup2(&fa, out, 1);
+  else if (sink == Sink::File)
     posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   else if (sink == Sink::DevFull)
@@ -173,6 +179,8 @@ pid_t start_on(int in, Sink sink, const Scratch &tmp,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in > 2)
     posix_spawn_file_actions_addclose(&fa, in);
+  if (out > 2 && out != in)
+    posix_spawn_file_actions_addclose(&fa, out);
   const pid_t pid = spawn(fa, args, prefix);
   posix_spawn_file_actions_destroy(&fa);
   return pid;
@@ -181,8 +189,8 @@ pid_t start_on(int in, Sink sink, const Scratch &tmp,
 // Runs the program once, as start_on starts it, and returns what it did.
 Result run_on(int in, Sink sink, const Scratch &tmp,
               const std::vector<std::string> &args = {},
-              const std::vector<std::string> &prefix = {}) {
-  const pid_t pid = start_on(in, sink, tmp, args, prefix);
+              const std::vector<std::string> &prefix = {}, int out = -1) {
+  const pid_t pid = start_on(in, sink, tmp, args, prefix, out);
   if (pid < 0)
     return {"", "", -1};
   const int status = finish(pid);
@@ -391,50 +399,137 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
 
-// What the program leaves of its input file for the next reader of the same
-// open file: everything after the last byte that "%d %d" takes. The byte
-// that ends an integer is only looked at; a sign that begins none is taken,
-// and so is white space before a missing integer. What was read from a pipe
-// cannot be given back.
+// What the program's standard input is: a file of the input bytes, or a
+// pipe, a non-blocking pipe, a Unix stream socket or a TCP connection on
+// loopback, written into by another thread as the program runs.
+enum class Medium { File, Pipe, NonBlocking, Socket, Tcp };
+
+std::ostream &operator<<(std::ostream &os, Medium m) {
+  const char *names[] = {"File", "Pipe", "NonBlocking", "Socket", "Tcp"};
+  return os << names[static_cast<int>(m)];
+}
+
+// A TCP connection on loopback: the accepted end, to read from, and the
+// connecting one.
+bool tcp_pair(int fds[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  const auto sa = reinterpret_cast<sockaddr *>(&addr);
+  bool ok = listener >= 0 && bind(listener, sa, sizeof addr) == 0 &&
+            listen(listener, 1) == 0 && getsockname(listener, sa, &len) == 0 &&
+            (fds[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
+            connect(fds[1], sa, sizeof addr) == 0 &&
+            (fds[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;
+  if (listener >= 0)
+    close(listener);
+  return ok;
+}
+
+// The input as the medium gives it: the reading end for the program, which
+// stays open here, sharing its offset or its content with the program's,
+// and, for the live media, a thread that writes first, then after a pause
+// later, and closes its end.
+class Feeder {
+public:
+  Feeder(Medium medium, const Scratch &tmp, const std::string &first,
+         const std::string &later = "") {
+    if (medium == Medium::File) {
+      std::ofstream(tmp.path("in"), std::ios::binary) << first + later;
+      fd = open(tmp.path("in").c_str(), O_RDONLY);
+      EXPECT_GE(fd, 0) << std::strerror(errno);
+      return;
+    }
+    int p[2] = {-1, -1};
+    bool ok = false;
+    if (medium == Medium::Socket)
+      ok = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) == 0;
+    else if (medium == Medium::Tcp)
+      ok = tcp_pair(p);
+    else
+      ok = pipe2(p, O_CLOEXEC) == 0;
+    EXPECT_TRUE(ok) << std::strerror(errno);
+    if (!ok)
+      return;
+    // The flag belongs to the pipe, so the program's end has it too.
+    if (medium == Medium::NonBlocking)
+      fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) | O_NONBLOCK);
+    fd = p[0];
+    writer = std::thread([w = p[1], first, later] {
+      const auto put = [w](const std::string &s) {
+        for (std::size_t at = 0; at < s.size();) {
+          const ssize_t n = write(w, s.data() + at, s.size() - at);
+          if (n <= 0)
+            break;
+          at += static_cast<std::size_t>(n);
+        }
+      };
+      put(first);
+      if (!later.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        put(later);
+      }
+      close(w);
+    });
+  }
+  ~Feeder() {
+    finish();
+    if (fd >= 0)
+      close(fd);
+  }
+  // What the next reader gets: the rest, to the end of the input.
+  std::string rest() {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string r = rest_of(fd);
+    finish();
+    return r;
+  }
+  int fd = -1;
+
+private:
+  void finish() {
+    if (writer.joinable())
+      writer.join();
+  }
+  std::thread writer;
+};
+
+// What the program leaves of its input for the next reader of the same pipe,
+// socket or open file: everything after the last byte that "%d %d" takes.
+// The byte that ends an integer is only looked at; a sign that begins none is
+// taken, and so is white space before a missing integer.
 struct Leftover {
   const char *name;
   std::string input;
   std::string out;
   std::string rest;
-  bool pipe = false;
+  // Written after a pause, once the program has read what came before.
+  std::string later = "";
 };
 
 std::ostream &operator<<(std::ostream &os, const Leftover &c) {
   return os << c.name;
 }
 
-class LeavesRest : public testing::TestWithParam<Leftover> {};
+class LeavesRest : public testing::TestWithParam<std::tuple<Leftover, Medium>> {
+};
 
 TEST_P(LeavesRest, ForTheNextReader) {
-  const Leftover &c = GetParam();
+  const auto &[c, medium] = GetParam();
+  if (windows && (medium == Medium::Socket || medium == Medium::Tcp))
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
   Scratch tmp;
-  int in = -1;
-  if (c.pipe) {
-    int p[2];
-    ASSERT_EQ(pipe(p), 0) << std::strerror(errno);
-    ASSERT_EQ(write(p[1], c.input.data(), c.input.size()),
-              static_cast<ssize_t>(c.input.size()));
-    close(p[1]);
-    in = p[0];
-  } else {
-    std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
-    in = open(tmp.path("in").c_str(), O_RDONLY);
-    ASSERT_GE(in, 0) << std::strerror(errno);
-  }
-  const Result r = run_on(in, Sink::File, tmp);
-  const std::string rest = rest_of(in);
-  close(in);
+  Feeder in(medium, tmp, c.input, c.later);
+  ASSERT_GE(in.fd, 0);
+  const Result r = run_on(in.fd, Sink::File, tmp);
+  const std::string rest = in.rest();
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  // Windows' text mode reads other bytes than the file's, so the Windows
-  // build leaves the offset where its reads left it.
-  if (!windows) {
+  // The Windows build reads a pipe as any program that reads in blocks does.
+  if (!windows || medium == Medium::File) {
     EXPECT_EQ(rest, c.rest);
   }
 }
@@ -453,32 +548,121 @@ const Leftover leftovers[] = {
     {"FirstSignBeginsNothing", "- 101 rest", "0", " 101 rest"},
     {"WhiteSpaceThenEnd", "7 \n\t", "0", ""},
     {"SaturatedNumeral", "7 99999999999999999999x", "137727", "x"},
+    {"LineEndsCrLf", "7\r\n101\r\nrest", "5", "\r\nrest"},
+    {"CtrlZAfterNumeral", "7 101\x1a 11", "5", "\x1a 11"},
+    {"NumeralSplitAcrossWrites", "7 10", "5", " rest", "1 rest"},
     {"NumeralEndsBlock", padded(0) + " rest", "5", " rest"},
     {"NumeralEndsByteBeforeBlock", padded(1) + " rest", "5", " rest"},
     {"NumeralEndsByteAfterBlock", padded(0) + "1 rest", "11", " rest"},
     {"RunsSpanBlocks",
      std::string(3 << 16, '\t') + "7 " + std::string(200000, '0') + "1 rest",
      "1", " rest"},
-    {"PipeIsConsumed", "7 101 rest\n", "5", "", true},
 };
 
-INSTANTIATE_TEST_SUITE_P(File, LeavesRest, testing::ValuesIn(leftovers),
-                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Input, LeavesRest,
+    testing::Combine(testing::ValuesIn(leftovers),
+                     testing::Values(Medium::File, Medium::Pipe,
+                                     Medium::NonBlocking, Medium::Socket,
+                                     Medium::Tcp)),
+    [](const auto &info) {
+      std::ostringstream name;
+      name << std::get<0>(info.param).name << "On" << std::get<1>(info.param);
+      return name.str();
+    });
 
-// Runs in turn on one open file each take the next pair.
-TEST(SharedFile, RunsTakePairsInTurn) {
-  if (windows)
-    GTEST_SKIP() << "the Windows build leaves the offset where its reads did";
+// Runs in turn on one input each take the next pair.
+class RunsInTurn : public testing::TestWithParam<Medium> {};
+
+TEST_P(RunsInTurn, TakePairsInTurn) {
+  const Medium medium = GetParam();
+  if (windows && medium != Medium::File)
+    GTEST_SKIP() << "the Windows build reads a pipe in blocks";
   Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << "0 101\n0 11\n0 1\n";
-  const int in = open(tmp.path("in").c_str(), O_RDONLY);
-  ASSERT_GE(in, 0) << std::strerror(errno);
+  Feeder in(medium, tmp, "0 101\n0 11\n0 1\n");
+  ASSERT_GE(in.fd, 0);
   std::vector<std::string> outs;
   for (int i = 0; i < 3; ++i)
-    outs.push_back(run_on(in, Sink::File, tmp).out);
+    outs.push_back(run_on(in.fd, Sink::File, tmp).out);
   EXPECT_EQ(outs, (std::vector<std::string>{"5", "3", "1"}));
-  EXPECT_EQ(rest_of(in), "\n");
+  EXPECT_EQ(in.rest(), "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, RunsInTurn,
+                         testing::Values(Medium::File, Medium::Pipe,
+                                         Medium::Socket, Medium::Tcp),
+                         testing::PrintToStringParamName());
+
+// With standard output standard input's own read-write file, as in
+// "{ bin2dec; bin2dec; } <>f >&0", the input stays whole, each answer goes
+// after it, and the next run still starts just past the numeral before.
+TEST(SharedFile, AnswersAfterTheInput) {
+  if (windows)
+    GTEST_SKIP()
+        << "the Windows build writes where standard output's offset is";
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << "1 101 7 11\n";
+  const int fd = open(tmp.path("in").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  for (const char *want : {"5", "3"}) {
+    const Result r = run_on(fd, Sink::File, tmp, {}, {}, fd);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0) << want;
+  }
+  EXPECT_EQ(rest_of(fd), "\n53");
+  close(fd);
+  EXPECT_EQ(slurp(tmp.path("in")), "1 101 7 11\n53");
+}
+
+// A line typed at a terminal is taken whole: what follows the numeral on it
+// is not handed to the shell as a command.
+TEST(Terminal, TakesTheLineWhole) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0)
+      << std::strerror(errno);
+  const std::string line = "7 101 rm -rf x\n";
+  ASSERT_EQ(write(master, line.data(), line.size()),
+            static_cast<ssize_t>(line.size()));
+  Scratch tmp;
+  const Result r = run_on(slave, Sink::File, tmp);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  char left[64];
+  EXPECT_EQ(read(slave, left, sizeof left), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  close(slave);
+  close(master);
+}
+
+// Standard output a non-blocking pipe that is full when the program writes:
+// it waits until the reader makes room, and the answer arrives whole.
+TEST(NonBlockingOutput, FullPipeWaitedFor) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+  fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
+  std::size_t filled = 0;
+  const std::string chunk(4096, 'x');
+  for (ssize_t n; (n = write(out[1], chunk.data(), chunk.size())) > 0;)
+    filled += static_cast<std::size_t>(n);
+  ASSERT_EQ(errno, EAGAIN);
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << "7 101";
+  const int in = open(tmp.path("in").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  const pid_t pid = start_on(in, Sink::File, tmp, {}, {}, out[1]);
   close(in);
+  close(out[1]);
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string got = rest_of(out[0]);
+  close(out[0]);
+  EXPECT_EQ(finish(pid), 0);
+  EXPECT_EQ(got.size(), filled + 1);
+  EXPECT_EQ(got.substr(filled), "5");
+  EXPECT_EQ(slurp(tmp.path("err")), "");
 }
 
 // Where live input comes from: a pipe, a non-blocking one, or a
@@ -596,6 +780,8 @@ TEST_P(LiveInput, AnsweredAtOnce) {
 // nothing in it yet is not the end of the input.
 const Conversation conversations[] = {
     {"PipeLineWhileOpen", Live::Pipe, {"7 1010101\n"}, false, "85"},
+    // A CR is white space that needs no byte after it.
+    {"PipeCarriageReturnWhileOpen", Live::Pipe, {"7 101\r"}, false, "5"},
     {"NonBlockingPieces", Live::NonBlocking, {"7 1", "01"}, true, "5"},
     {"NonBlockingWhileOpen", Live::NonBlocking, {"7 101\n"}, false, "5"},
     {"NonBlockingPiecesWhileOpen",
@@ -633,7 +819,10 @@ TEST(NonBlockingInput, WaitIsIdle) {
 // file that -P names, standard input's or standard output's, and no others
 // (the dynamic loader's reads, say). It needs a program whose system calls
 // are its own, not an emulator's: a native Linux one, run with no launcher.
-enum class Traced { Input, Output };
+// What -P names: the input file, the output file, or a FIFO that is the
+// input. FifoCalls (a FIFO) and Socket (a Unix stream socket) name nothing:
+// the calls injected are ones that no other part of the program makes.
+enum class Traced { Input, Output, Fifo, FifoCalls, Socket };
 
 struct Fault {
   const char *name;
@@ -643,6 +832,8 @@ struct Fault {
   std::string out;
   std::string err = "";
   int status = 0;
+  // What the next reader of the input gets, where the case says.
+  const char *rest = nullptr;
 };
 
 std::ostream &operator<<(std::ostream &os, const Fault &c) {
@@ -667,6 +858,34 @@ std::string musl_reasons(std::string s) {
   return s;
 }
 
+// The case's input, all of it there and its writer gone: in the file in, a
+// FIFO, or a Unix stream socket.
+int open_traced(const Fault &c, const Scratch &tmp) {
+  if (c.traced == Traced::Socket) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+      return -1;
+    EXPECT_EQ(write(sv[1], c.input.data(), c.input.size()),
+              static_cast<ssize_t>(c.input.size()));
+    close(sv[1]);
+    return sv[0];
+  }
+  if (c.traced != Traced::Fifo && c.traced != Traced::FifoCalls)
+    return open(tmp.path("in").c_str(), O_RDONLY);
+  const std::string fifo = tmp.path("fifo");
+  if (mkfifo(fifo.c_str(), 0600) != 0)
+    return -1;
+  const int in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int to = open(fifo.c_str(), O_WRONLY);
+  if (in < 0 || to < 0)
+    return -1;
+  EXPECT_EQ(write(to, c.input.data(), c.input.size()),
+            static_cast<ssize_t>(c.input.size()));
+  close(to);
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  return in;
+}
+
 class InjectedFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(InjectedFault, Reported) {
@@ -681,25 +900,91 @@ TEST_P(InjectedFault, Reported) {
   strace.push_back("-E");
   strace.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                    ":detect_leaks=0");
-  strace.push_back("-P");
-  strace.push_back(tmp.path(c.traced == Traced::Input ? "in" : "out"));
+  if (c.traced != Traced::Socket && c.traced != Traced::FifoCalls) {
+    strace.push_back("-P");
+    strace.push_back(tmp.path(c.traced == Traced::Input    ? "in"
+                              : c.traced == Traced::Output ? "out"
+                                                           : "fifo"));
+  }
   for (const auto &e : c.inject) {
     strace.push_back("-e");
     strace.push_back(e);
   }
-  const int in = open(tmp.path("in").c_str(), O_RDONLY);
+  const int in = open_traced(c, tmp);
   ASSERT_GE(in, 0) << std::strerror(errno);
   const Result r = run_on(in, Sink::File, tmp, {}, strace);
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+  const std::string rest = rest_of(in);
   close(in);
   EXPECT_EQ(r.out, c.out);
   EXPECT_TRUE(r.err == c.err || r.err == musl_reasons(c.err)) << r.err;
   EXPECT_EQ(r.status, c.status);
+  if (c.rest) {
+    EXPECT_EQ(rest, c.rest);
+  }
 }
 
-// Interrupted and would-block reads are tried again; a read that fails ends
-// the run with nothing written; a failed write or close of standard output,
-// whatever was written, is a write error.
+// Interrupted and would-block reads, looks and writes are tried again; a
+// look that is refused falls back to reading; a read that fails ends the run
+// with nothing written; a failed write or close of standard output, whatever
+// was written, is a write error.
 const Fault faults[] = {
+    {.name = "TeeInterrupted",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EINTR:when=1"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "TeeWouldBlock",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EAGAIN:when=1"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = " rest"},
+    // Read as any program that reads in blocks: the rest is consumed.
+    {.name = "TeeUnsupported",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=ENOSYS"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = ""},
+    {.name = "TeeRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EINVAL"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = ""},
+    {.name = "NoDescriptorForTee",
+     .input = "7 101 rest",
+     .inject = {"inject=pipe2:error=EMFILE"},
+     .traced = Traced::FifoCalls,
+     .out = "5",
+     .rest = ""},
+    // The bytes looked at cannot be taken.
+    {.name = "TakeFails",
+     .input = "7 101 rest",
+     .inject = {"inject=read:error=EIO:when=1"},
+     .traced = Traced::Fifo,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    {.name = "RecvInterrupted",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=EINTR:when=1"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "RecvWouldBlock",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=EAGAIN:when=1"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = " rest"},
+    {"WriteWouldBlock",
+     "7 101",
+     {"inject=write,writev:error=EAGAIN:when=1"},
+     Traced::Output,
+     "5"},
     {"ReadInterrupted",
      "7 101",
      {"inject=read:error=EINTR:when=1"},
