@@ -178,6 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     if (feed.block != nullptr)
       ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
 
+    // The narrow pass must stay narrow, whatever the processor has.
+    if (!wide && in->took_wide()) {
+      std::fprintf(stderr, "bin2dec: took AVX2's vectors when told not to\n");
+      std::abort();
+    }
     const bool want_failed = feed.fails && want.past_end;
     const std::size_t taken = feed.off - in->unread();
     if (failed != want_failed || (failed && in->error() != EIO) ||

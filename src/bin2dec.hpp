@@ -207,6 +207,10 @@ public:
   // it does unless told not to (the fuzz target runs each input both ways).
   void allow_wide(bool allow) { wide = allow ? -1 : 0; }
 
+  // Whether the scan has taken AVX2's vectors: it asks the processor on the
+  // first run long enough for them, unless told not to. For the tests.
+  bool took_wide() const { return wide > 0; }
+
   // How many of the bytes read have not been taken: those after the last one
   // that scan() consumed. The byte that ends an integer is only looked at.
   size_t unread() const { return len - pos; }

@@ -87,12 +87,61 @@ template <class C> void check(const char *name, const char *bytes) {
 #endif
 }
 
+#ifdef BIN2DEC_WIDE
+// The processor's answer, as the C library has it, against the reader's own
+// question; and the reader's choice on a run long enough for AVX2's steps,
+// with them allowed and without.
+struct Blanks {
+  size_t *left;
+  long operator()(unsigned char *p, size_t n) const {
+    const char tail[] = "7 101";
+    if (*left == 0)
+      return 0;
+    const size_t k = n < *left ? n : *left;
+    memset(p, ' ', k);
+    if (k == *left)
+      memcpy(p + k - (sizeof tail - 1), tail, sizeof tail - 1);
+    *left -= k;
+    return static_cast<long>(k);
+  }
+};
+
+void check_dispatch() {
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  if (bin2dec::has_avx2() != avx2) {
+    fprintf(stderr, "bin2dec_classes: has_avx2() is %d, the C library's %d\n",
+            bin2dec::has_avx2(), avx2);
+    ++wrong;
+  }
+  const bool allows[] = {true, false};
+  for (const bool allow : allows) {
+    size_t left = 4096;
+    static bin2dec::Reader<Blanks> in{Blanks{&left}};
+    in = bin2dec::Reader<Blanks>{Blanks{&left}};
+    in.allow_wide(allow);
+    const int got = bin2dec::answer(in);
+    if (got != 5 || in.took_wide() != (allow && avx2)) {
+      fprintf(stderr,
+              "bin2dec_classes: %s AVX2, 4091 blanks and \"7 101\" give %d "
+              "and %s AVX2's vectors, on a processor %s them\n",
+              allow ? "allowed" : "without", got,
+              in.took_wide() ? "take" : "do not take",
+              avx2 ? "with" : "without");
+      ++wrong;
+    }
+  }
+}
+#endif
+
 } // namespace
 
 int main() {
   check<bin2dec::Space>("Space", " \t\n\v\f\r");
   check<bin2dec::Digit>("Digit", "0123456789");
   check<bin2dec::Zero>("Zero", "0");
+#ifdef BIN2DEC_WIDE
+  check_dispatch();
+#endif
   if (wrong != 0) {
     fprintf(stderr, "bin2dec_classes: %d lanes wrong\n", wrong);
     return 1;
