@@ -118,7 +118,9 @@ void check_dispatch() {
     size_t left = 4096;
     static bin2dec::Reader<Blanks> in{Blanks{&left}};
     in = bin2dec::Reader<Blanks>{Blanks{&left}};
-    in.allow_wide(allow);
+    // Allowed as the program leaves it, by default.
+    if (!allow)
+      in.allow_wide(false);
     const int got = bin2dec::answer(in);
     if (got != 5 || in.took_wide() != (allow && avx2)) {
       fprintf(stderr,
