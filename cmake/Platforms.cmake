@@ -21,6 +21,15 @@ foreach(platform IN LISTS BIN2DEC_PLATFORM)
       NAME ${platform}
       TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/${arch}-linux-gnu.cmake
       LAUNCHER ${QEMU_${arch}})
+  elseif(platform STREQUAL "linux-nehalem")
+    # The default x86-64 program on a processor without AVX and without
+    # XSAVE, as qemu-x86_64 emulates an Intel Nehalem: the reader's SSE2
+    # steps alone, and no question to the processor that it cannot answer.
+    find_program(QEMU_x86_64 qemu-x86_64 REQUIRED)
+    bin2dec_foreign(
+      NAME ${platform}
+      TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/x86_64-linux-gnu.cmake
+      LAUNCHER ${QEMU_x86_64} -cpu Nehalem)
   elseif(platform STREQUAL "linux-musl")
     # x86-64 against musl, static: it runs here, but has no C++ library for
     # the replayer.

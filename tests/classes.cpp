@@ -91,20 +91,21 @@ template <class C> void check(const char *name, const char *bytes) {
 // The processor's answer, as the C library has it, against the reader's own
 // question; and the reader's choice on a run long enough for AVX2's steps,
 // with them allowed and without.
+// Gives left blanks, their last five "7 101".
+size_t left = 0;
 struct Blanks {
-  size_t *left;
   long operator()(unsigned char *p, size_t n) const {
     const char tail[] = "7 101";
-    if (*left == 0)
-      return 0;
-    const size_t k = n < *left ? n : *left;
+    const size_t k = n < left ? n : left;
     memset(p, ' ', k);
-    if (k == *left)
+    if (k > 0 && k == left)
       memcpy(p + k - (sizeof tail - 1), tail, sizeof tail - 1);
-    *left -= k;
+    left -= k;
     return static_cast<long>(k);
   }
 };
+// Set up before the program starts, as the program's own reader is.
+bin2dec::Reader<Blanks> reader{Blanks{}};
 
 void check_dispatch() {
   const bool avx2 = __builtin_cpu_supports("avx2") != 0;
@@ -115,9 +116,9 @@ void check_dispatch() {
   }
   const bool allows[] = {true, false};
   for (const bool allow : allows) {
-    size_t left = 4096;
-    static bin2dec::Reader<Blanks> in{Blanks{&left}};
-    in = bin2dec::Reader<Blanks>{Blanks{&left}};
+    left = 4096;
+    bin2dec::Reader<Blanks> &in = reader;
+    in = bin2dec::Reader<Blanks>{Blanks{}};
     // Allowed as the program leaves it, by default.
     if (!allow)
       in.allow_wide(false);
