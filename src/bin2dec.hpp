@@ -51,15 +51,31 @@ using WideVec = unsigned char __attribute__((vector_size(32)));
 // __builtin_cpu_supports would ask at start-up, every run, and in a virtual
 // machine, where each cpuid traps to the host, that costs a sixth of the
 // start-up time.
+// Whether AVX2 can be used, from cpuid's leaf 1 (ECX) and leaf 7 (EBX) and
+// XCR0, which xcr0() reads, asked only where OSXSAVE says that the system
+// has xgetbv: elsewhere the instruction faults. XCR0 must show that the
+// system keeps the SSE and the AVX registers.
+template <class Xcr0>
+constexpr bool avx2_usable(unsigned ecx1, Xcr0 xcr0, unsigned ebx7) {
+  return (ecx1 & bit_OSXSAVE) != 0 && (ecx1 & bit_AVX) != 0 &&
+         (xcr0() & 6) == 6 && (ebx7 & bit_AVX2) != 0;
+}
+
 inline bool has_avx2() {
   unsigned a, b, c, d;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 ||
-      (c & bit_AVX) == 0)
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0)
     return false;
-  unsigned lo, hi;
-  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return (lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 &&
-         (b & bit_AVX2) != 0;
+  const unsigned ecx1 = c;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0)
+    b = 0;
+  return avx2_usable(
+      ecx1,
+      [] {
+        unsigned lo, hi;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        return lo;
+      },
+      b);
 }
 #endif
 

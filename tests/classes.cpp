@@ -107,7 +107,37 @@ struct Blanks {
 // Set up before the program starts, as the program's own reader is.
 bin2dec::Reader<Blanks> reader{Blanks{}};
 
+// The answers of cpuid and xgetbv, and whether AVX2 is then usable.
+struct Cpu {
+  const char *name;
+  unsigned ecx1, xcr0, ebx7;
+  bool usable;
+};
+const Cpu cpus[] = {
+    {"AVX2 kept", bit_OSXSAVE | bit_AVX, 7, bit_AVX2, true},
+    {"no OSXSAVE: no xgetbv", bit_AVX, 7, bit_AVX2, false},
+    {"AVX registers not kept", bit_OSXSAVE | bit_AVX, 3, bit_AVX2, false},
+    {"SSE registers not kept", bit_OSXSAVE | bit_AVX, 5, bit_AVX2, false},
+    {"no AVX", bit_OSXSAVE, 7, bit_AVX2, false},
+    {"no AVX2", bit_OSXSAVE | bit_AVX, 7, 0, false},
+};
+
 void check_dispatch() {
+  for (const Cpu &cpu : cpus) {
+    bool asked = false;
+    const bool got = bin2dec::avx2_usable(
+        cpu.ecx1,
+        [&] {
+          asked = true;
+          return cpu.xcr0;
+        },
+        cpu.ebx7);
+    if (got != cpu.usable || (asked && (cpu.ecx1 & bit_OSXSAVE) == 0)) {
+      fprintf(stderr, "bin2dec_classes: %s: AVX2 %s%s\n", cpu.name,
+              got ? "usable" : "not usable", asked ? ", xgetbv asked" : "");
+      ++wrong;
+    }
+  }
   const bool avx2 = __builtin_cpu_supports("avx2") != 0;
   if (bin2dec::has_avx2() != avx2) {
     fprintf(stderr, "bin2dec_classes: has_avx2() is %d, the C library's %d\n",
