@@ -67,12 +67,13 @@ if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
                 ${unpacked}/zip/${BIN2DEC_ZIP_NAME}/bin2dec.exe)
 endif()
 
-# SHA256SUMS beside the artifacts, in the form that sha256sum -c reads; then
+# SHA256SUMS beside the artifacts, in the form that sha256sum -c reads, led
+# by a comment (which it skips) that names the version and the commit; then
 # read back, and compared with a second build's: the same source in another
 # folder, with another umask, time zone and locale.
 list(JOIN artifacts " " names)
 add_test(NAME package.sums
-         COMMAND sh -c "'${SHA256SUM}' ${names} >SHA256SUMS"
+         COMMAND sh -c "{ echo '# bin2dec ${PROJECT_VERSION}, built from commit ${BIN2DEC_COMMIT}' && '${SHA256SUM}' ${names}; } >SHA256SUMS"
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(package.sums PROPERTIES FIXTURES_SETUP sums)
 add_test(NAME package.sums.check COMMAND ${SHA256SUM} -c --strict SHA256SUMS

@@ -36,6 +36,14 @@ function(bin2dec_install_deb_docs component)
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${component})
 endfunction()
 
+# Sets underline to a row of = as long as the title that a README begins
+# with.
+function(bin2dec_underline title)
+  string(LENGTH "${title}" len)
+  string(REPEAT "=" ${len} line)
+  set(underline ${line} PARENT_SCOPE)
+endfunction()
+
 # The static programs: platform, Debian's architecture, the tarball's.
 # Static: each starts in a fraction of the time that the dynamic loader and
 # glibc's start-up take, and updates of the C library do not change it.
@@ -66,6 +74,7 @@ foreach(static "linux-musl amd64 x86_64" "linux-musl-aarch64 arm64 aarch64"
   bin2dec_install_deb_docs(deb-${arch})
 
   set(tar_dir ${BIN2DEC_TAR_NAME_${arch}})
+  bin2dec_underline("bin2dec ${PROJECT_VERSION} for Linux (${tar_arch})")
   configure_file(packaging/README-linux.txt packaging/${tar_dir}/README.txt
                  @ONLY)
   install(PROGRAMS ${program} DESTINATION . COMPONENT tar-${arch})
@@ -80,6 +89,7 @@ endif()
 
 if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   # Text files for Windows, with its line ends.
+  bin2dec_underline("bin2dec ${PROJECT_VERSION} for Windows")
   configure_file(packaging/README-windows.txt README.txt @ONLY
                  NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
@@ -111,6 +121,7 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
     WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagingModes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebModes.cmake)
 
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
