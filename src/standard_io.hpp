@@ -61,7 +61,7 @@ public:
     block = p;
     if (kind == Kind::Pipe || kind == Kind::Socket) {
       // The reader asks again only once it has taken all of the last read.
-      if (!take(held))
+      if (!drop(held))
         return -1;
       held = 0;
       const long r = kind == Kind::Pipe ? tee_into(p, n) : peek_into(p, n);
@@ -154,11 +154,30 @@ private:
   }
 
   void stop_peeking() {
-    for (int &fd : own)
-      if (fd >= 0) {
-        (void)close(fd);
-        fd = -1;
+    int *const fds[] = {&own[0], &own[1], &null};
+    for (int *fd : fds)
+      if (*fd >= 0) {
+        (void)close(*fd);
+        *fd = -1;
       }
+  }
+
+  // Takes the next n bytes as take() does, from a pipe by splice(2) into
+  // /dev/null, which copies none of them: a long input is then copied out
+  // of the pipe once, by the look, as a plain read would. Where that cannot
+  // be had, they are read.
+  bool drop(size_t n) {
+    if (kind == Kind::Pipe && null < 0 && n > 0 && !no_null)
+      no_null = (null = open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0;
+    while (n > 0 && null >= 0) {
+      const long r = again(0, POLLIN, [&] {
+        return static_cast<long>(splice(0, nullptr, null, nullptr, n, 0));
+      });
+      if (r <= 0)
+        break;
+      n -= static_cast<size_t>(r);
+    }
+    return take(n);
   }
 
   // Takes from standard input the next n bytes, which looking has found
@@ -180,6 +199,9 @@ private:
   Kind kind = Kind::Unknown;
   // The program's own pipe, that tee copies into: reading end, writing end.
   int own[2] = {-1, -1};
+  // /dev/null, opened for drop() once a whole block is to be taken.
+  int null = -1;
+  bool no_null = false;
   // How many bytes the last look found, which are still in standard input.
   size_t held = 0;
   unsigned char *block = nullptr;

@@ -879,6 +879,8 @@ int open_traced(const Fault &c, const Scratch &tmp) {
   const int to = open(fifo.c_str(), O_WRONLY);
   if (in < 0 || to < 0)
     return -1;
+  // Room for inputs of more than one of the program's blocks.
+  fcntl(to, F_SETPIPE_SZ, 1 << 20);
   EXPECT_EQ(write(to, c.input.data(), c.input.size()),
             static_cast<ssize_t>(c.input.size()));
   close(to);
@@ -960,6 +962,13 @@ const Fault faults[] = {
      .traced = Traced::FifoCalls,
      .out = "5",
      .rest = ""},
+    // A whole block is taken by splice into /dev/null, or else read.
+    {.name = "SpliceRefused",
+     .input = std::string(70000, ' ') + "7 101 rest",
+     .inject = {"inject=splice:error=EINVAL"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = " rest"},
     // The bytes looked at cannot be taken.
     {.name = "TakeFails",
      .input = "7 101 rest",
