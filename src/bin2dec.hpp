@@ -46,11 +46,6 @@ using Vec = unsigned char __attribute__((vector_size(16)));
 #define BIN2DEC_WIDE 1
 using WideVec = unsigned char __attribute__((vector_size(32)));
 
-// Whether the processor has AVX2 and the system keeps its registers. Asked
-// with cpuid, and only when a run is long enough to want it: GCC's
-// __builtin_cpu_supports would ask at start-up, every run, and in a virtual
-// machine, where each cpuid traps to the host, that costs a sixth of the
-// start-up time.
 // Whether AVX2 can be used, from cpuid's leaf 1 (ECX) and leaf 7 (EBX) and
 // XCR0, which xcr0() reads, asked only where OSXSAVE says that the system
 // has xgetbv: elsewhere the instruction faults. XCR0 must show that the
@@ -61,6 +56,11 @@ constexpr bool avx2_usable(unsigned ecx1, Xcr0 xcr0, unsigned ebx7) {
          (xcr0() & 6) == 6 && (ebx7 & bit_AVX2) != 0;
 }
 
+// Whether the processor has AVX2 and the system keeps its registers. Asked
+// with cpuid, and only when a run is long enough to want it: GCC's
+// __builtin_cpu_supports would ask at start-up, every run, and in a virtual
+// machine, where each cpuid traps to the host, that costs a sixth of the
+// start-up time.
 inline bool has_avx2() {
   unsigned a, b, c, d;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0)

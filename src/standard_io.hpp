@@ -127,7 +127,9 @@ private:
   long tee_into(unsigned char *p, size_t n) {
     const long k = again(
         0, POLLIN, [&] { return static_cast<long>(tee(0, own[1], n, 0)); });
-    for (long got = 0; k > 0 && got < k;) {
+    if (k <= 0)
+      return k < 0 ? fall_back() : 0;
+    for (long got = 0; got < k;) {
       const long r = again(own[0], POLLIN, [&] {
         return static_cast<long>(
             read(own[0], p + got, static_cast<size_t>(k - got)));
@@ -136,7 +138,7 @@ private:
         return fall_back();
       got += r;
     }
-    return k < 0 ? fall_back() : k;
+    return k;
   }
 
   // What the socket holds, up to n bytes, left in it.

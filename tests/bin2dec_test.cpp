@@ -915,7 +915,6 @@ TEST_P(InjectedFault, Reported) {
   const int in = open_traced(c, tmp);
   ASSERT_GE(in, 0) << std::strerror(errno);
   const Result r = run_on(in, Sink::File, tmp, {}, strace);
-  fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
   const std::string rest = rest_of(in);
   close(in);
   EXPECT_EQ(r.out, c.out);
