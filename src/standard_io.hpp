@@ -46,48 +46,61 @@ template <class Call> long again(int fd, short events, Call call) {
   }
 }
 
+// Whether a call failed because this system, or a sandbox around the
+// program, does not offer it for this descriptor (no such call, refused,
+// not for this kind of file, cannot seek): the program then does without
+// it. Any other failure is the input's, and is reported.
+inline bool refused(int e) {
+  return e == ENOSYS || e == EPERM || e == EINVAL || e == EOPNOTSUPP ||
+         e == ENOPROTOOPT || e == ESPIPE;
+}
+
 // Standard input as the reader's source. A pipe or FIFO is looked at through
 // tee(2), which copies what it holds into a pipe of the program's own
 // without taking it, and a stream socket with recv(MSG_PEEK); only what the
 // reader has gone past is then taken from standard input. Anything else is
 // read, and, after the answer, seeked back to just past the numeral where
-// it can seek. Where looking cannot be set up, or is refused, it is read
-// too, and loses only what reading loses.
+// it can seek. Where looking cannot be set up (no descriptor for the
+// program's pipe) or is refused, standard input is read from there on, and
+// loses only what reading loses; every other failure is a read error.
 class Input {
 public:
   long operator()(unsigned char *p, size_t n) {
-    if (kind == Kind::Unknown)
-      start();
+    if (kind == Kind::Unknown && !start())
+      return -1;
     block = p;
     if (kind == Kind::Pipe || kind == Kind::Socket) {
-      // The reader asks again only once it has taken all of the last read.
-      if (!drop(held))
+      // The reader asks again only once it has taken all of the last look.
+      if (!take(held))
         return -1;
       held = 0;
       const long r = kind == Kind::Pipe ? tee_into(p, n) : peek_into(p, n);
-      if (r >= 0) {
-        held = static_cast<size_t>(r);
+      if (r != not_here) {
+        if (r > 0)
+          held = static_cast<size_t>(r);
         return r;
       }
+      if (!stop_looking())
+        return -1;
     }
     return again(0, POLLIN, [&] { return static_cast<long>(read(0, p, n)); });
   }
 
   // Leaves standard input just past the bytes taken, unread being how many
   // of the last read were not: the rest of a pipe or a socket was never
-  // taken, and a file is seeked back. The errno of a failed read, or 0.
+  // taken, and a file is seeked back. The errno of a failure, or 0.
   int give_back(size_t unread) {
-    int err = 0;
     if (kind == Kind::Pipe || kind == Kind::Socket) {
-      if (!take(held - unread))
-        err = errno;
-      stop_peeking();
-    } else if (unread > 0) {
-      // Where standard input cannot seek, lseek fails (ESPIPE), and the
-      // answer stands all the same.
-      (void)lseek(0, -static_cast<off_t>(unread), SEEK_CUR);
+      const bool took = take(held - unread);
+      const int err = took ? 0 : errno;
+      if (!stop_looking() && took)
+        return errno;
+      return err;
     }
-    return err;
+    if (unread > 0 && lseek(0, -static_cast<off_t>(unread), SEEK_CUR) < 0 &&
+        !refused(errno))
+      return errno;
+    return 0;
   }
 
   // Whether standard input is a regular file, and whether it is the file
@@ -100,13 +113,16 @@ public:
 private:
   enum class Kind : unsigned char { Unknown, Plain, File, Pipe, Socket };
 
-  void start() {
+  // What a look returns where it cannot be had here.
+  static constexpr long not_here = -2;
+
+  // False, with errno set, where standard input cannot even be asked what
+  // it is.
+  bool start() {
     kind = Kind::Plain;
     struct stat st;
     if (fstat(0, &st) != 0)
-      return; // the read says why
-    int type = 0;
-    socklen_t len = sizeof type;
+      return false;
     if (S_ISREG(st.st_mode)) {
       kind = Kind::File;
       dev = st.st_dev;
@@ -115,27 +131,60 @@ private:
       // Its capacity, 64 KiB, is the reader's block, which one tee fills.
       if (pipe2(own, O_CLOEXEC) == 0)
         kind = Kind::Pipe;
-    } else if (S_ISSOCK(st.st_mode) &&
-               getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len) == 0 &&
-               type == SOCK_STREAM) {
-      kind = Kind::Socket;
+      else if (errno != EMFILE && errno != ENFILE && !refused(errno))
+        return false;
+    } else if (S_ISSOCK(st.st_mode)) {
+      int type = 0;
+      socklen_t len = sizeof type;
+      if (getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len) != 0)
+        return refused(errno);
+      if (type == SOCK_STREAM)
+        return from_front();
     }
+    return true;
+  }
+
+  // A socket with a peek offset (SO_PEEK_OFF) is looked at from there, and
+  // each look moves the offset on. So the looks start at the front, from an
+  // offset of 0, which taking what a look found puts back; at the end the
+  // offset is set where a plain reader would have left it (stop_looking).
+  bool from_front() {
+    int off = -1;
+    socklen_t len = sizeof off;
+    if (getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len) != 0) {
+      if (!refused(errno))
+        return false;
+      off = -1; // a socket that has no peek offset
+    }
+    const int front = 0;
+    if (off >= 0 &&
+        setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &front, sizeof front) != 0)
+      return refused(errno); // then it is read
+    peek_off = off;
+    kind = Kind::Socket;
+    return true;
   }
 
   // A copy of what the pipe holds, up to n bytes, read from the program's
-  // own pipe into p: the count, 0 at the end, or -1 where tee cannot be had.
+  // own pipe into p: the count, 0 at the end, -1 where it failed, or
+  // not_here where tee cannot be had.
   long tee_into(unsigned char *p, size_t n) {
     const long k = again(
         0, POLLIN, [&] { return static_cast<long>(tee(0, own[1], n, 0)); });
-    if (k <= 0)
-      return k < 0 ? fall_back() : 0;
+    if (k < 0)
+      return refused(errno) ? not_here : -1;
     for (long got = 0; got < k;) {
       const long r = again(own[0], POLLIN, [&] {
         return static_cast<long>(
             read(own[0], p + got, static_cast<size_t>(k - got)));
       });
-      if (r <= 0)
-        return fall_back();
+      if (r < 0)
+        return -1;
+      if (r == 0) {
+        // Cannot be: the program holds the pipe's writing end.
+        errno = EIO;
+        return -1;
+      }
       got += r;
     }
     return k;
@@ -145,55 +194,65 @@ private:
   long peek_into(unsigned char *p, size_t n) {
     const long r = again(
         0, POLLIN, [&] { return static_cast<long>(recv(0, p, n, MSG_PEEK)); });
-    return r < 0 ? fall_back() : r;
+    return r < 0 && refused(errno) ? not_here : r;
   }
 
-  // From here on standard input is read.
-  long fall_back() {
-    stop_peeking();
+  // From here on standard input is read: the program's own descriptors are
+  // closed, and a socket's peek offset is set back by what was taken, as a
+  // plain reader's reads would have set it. False, with errno set, where
+  // that fails.
+  bool stop_looking() {
     kind = Kind::Plain;
-    return -1;
-  }
-
-  void stop_peeking() {
     int *const fds[] = {&own[0], &own[1], &null};
     for (int *fd : fds)
       if (*fd >= 0) {
         (void)close(*fd);
         *fd = -1;
       }
+    if (peek_off < 0)
+      return true;
+    const size_t was = static_cast<size_t>(peek_off);
+    const int off = static_cast<int>(taken < was ? was - taken : 0);
+    peek_off = -1;
+    return setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0;
   }
 
-  // Takes the next n bytes as take() does, from a pipe by splice(2) into
-  // /dev/null, which copies none of them: a long input is then copied out
-  // of the pipe once, by the look, as a plain read would. Where that cannot
-  // be had, they are read.
-  bool drop(size_t n) {
-    if (kind == Kind::Pipe && null < 0 && n > 0 && !no_null)
+  // Takes from standard input the next n bytes, which a look has found
+  // there. From a pipe, by splice(2) into /dev/null (opened once), which
+  // copies none of them, and takes just n bytes even from a pipe in packet
+  // mode (O_DIRECT), where a read shorter than a packet would lose the rest
+  // of it. From a socket, or where /dev/null or splice cannot be had, they
+  // are read into the reader's block, which has no more use for them.
+  // False, with errno set, where taking fails.
+  bool take(size_t n) {
+    if (kind == Kind::Pipe && n > 0 && null < 0 && !no_null)
       no_null = (null = open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0;
     while (n > 0 && null >= 0) {
       const long r = again(0, POLLIN, [&] {
         return static_cast<long>(splice(0, nullptr, null, nullptr, n, 0));
       });
-      if (r <= 0)
-        break;
-      n -= static_cast<size_t>(r);
+      if (r < 0 && !refused(errno))
+        return false;
+      if (r < 0) {
+        (void)close(null);
+        null = -1;
+        no_null = true;
+      } else if (r == 0) {
+        return true; // the bytes are gone: another reader took them
+      } else {
+        n -= static_cast<size_t>(r);
+        taken += static_cast<size_t>(r);
+      }
     }
-    return take(n);
-  }
-
-  // Takes from standard input the next n bytes, which looking has found
-  // there, into the reader's block, which has no more use for them.
-  bool take(size_t n) {
-    for (size_t got = 0; got < n;) {
-      const long r = again(0, POLLIN, [&] {
-        return static_cast<long>(read(0, block, n - got));
-      });
+    while (n > 0) {
+      const long r = again(
+          0, POLLIN, [&] { return static_cast<long>(read(0, block, n)); });
       if (r < 0)
         return false;
       if (r == 0)
         break;
-      got += static_cast<size_t>(r);
+      n -= static_cast<size_t>(r);
+      taken += static_cast<size_t>(r);
     }
     return true;
   }
@@ -201,11 +260,14 @@ private:
   Kind kind = Kind::Unknown;
   // The program's own pipe, that tee copies into: reading end, writing end.
   int own[2] = {-1, -1};
-  // /dev/null, opened for drop() once a whole block is to be taken.
+  // /dev/null, opened for take() once bytes are to be taken from a pipe.
   int null = -1;
   bool no_null = false;
-  // How many bytes the last look found, which are still in standard input.
-  size_t held = 0;
+  // A socket's peek offset as the program found it, or -1 where it had none.
+  int peek_off = -1;
+  // How many bytes the last look found, which are still in standard input,
+  // and how many have been taken in all.
+  size_t held = 0, taken = 0;
   unsigned char *block = nullptr;
   // Standard input's file, where it is a regular one.
   dev_t dev = 0;
@@ -220,8 +282,14 @@ private:
 inline int put(const char *s, size_t n, const Input &in) {
   struct stat st;
   off_t at = -1;
-  if (in.file() && fstat(1, &st) == 0 && in.is_file_of(st))
-    at = st.st_size;
+  // Written at the offset, standard output might be standard input's file,
+  // and write over the input.
+  if (in.file()) {
+    if (fstat(1, &st) != 0)
+      return errno;
+    if (in.is_file_of(st))
+      at = st.st_size;
+  }
   while (n > 0) {
     const long r = again(1, POLLOUT, [&] {
       return static_cast<long>(at < 0 ? write(1, s, n) : pwrite(1, s, n, at));

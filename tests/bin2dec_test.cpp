@@ -971,7 +971,7 @@ const Fault faults[] = {
     // The bytes looked at cannot be taken.
     {.name = "TakeFails",
      .input = "7 101 rest",
-     .inject = {"inject=read:error=EIO:when=1"},
+     .inject = {"inject=splice:error=EIO"},
      .traced = Traced::Fifo,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
