@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -400,12 +401,15 @@ INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
 
 // What the program's standard input is: a file of the input bytes, or a
-// pipe, a non-blocking pipe, a Unix stream socket or a TCP connection on
-// loopback, written into by another thread as the program runs.
-enum class Medium { File, Pipe, NonBlocking, Socket, Tcp };
+// pipe, a non-blocking pipe, a pipe in packet mode (each write a packet,
+// where a read shorter than a packet loses the rest of it), a Unix stream
+// socket or a TCP connection on loopback, written into by another thread as
+// the program runs.
+enum class Medium { File, Pipe, NonBlocking, Packet, Socket, Tcp };
 
 std::ostream &operator<<(std::ostream &os, Medium m) {
-  const char *names[] = {"File", "Pipe", "NonBlocking", "Socket", "Tcp"};
+  const char *names[] = {"File",   "Pipe",   "NonBlocking",
+                         "Packet", "Socket", "Tcp"};
   return os << names[static_cast<int>(m)];
 }
 
@@ -449,7 +453,7 @@ public:
     else if (medium == Medium::Tcp)
       ok = tcp_pair(p);
     else
-      ok = pipe2(p, O_CLOEXEC) == 0;
+      ok = pipe2(p, O_CLOEXEC | (medium == Medium::Packet ? O_DIRECT : 0)) == 0;
     EXPECT_TRUE(ok) << std::strerror(errno);
     if (!ok)
       return;
@@ -550,6 +554,12 @@ const Leftover leftovers[] = {
     {"SaturatedNumeral", "7 99999999999999999999x", "137727", "x"},
     {"LineEndsCrLf", "7\r\n101\r\nrest", "5", "\r\nrest"},
     {"CtrlZAfterNumeral", "7 101\x1a 11", "5", "\x1a 11"},
+    // After a Ctrl-Z, which ends a Windows program's input for good, no
+    // numeral comes, however much more is written.
+    {"CtrlZThenMore", "7 \x1a", "0",
+     "\x1a"
+     "101",
+     "101"},
     {"NumeralSplitAcrossWrites", "7 10", "5", " rest", "1 rest"},
     {"NumeralEndsBlock", padded(0) + " rest", "5", " rest"},
     {"NumeralEndsByteBeforeBlock", padded(1) + " rest", "5", " rest"},
@@ -563,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
     Input, LeavesRest,
     testing::Combine(testing::ValuesIn(leftovers),
                      testing::Values(Medium::File, Medium::Pipe,
-                                     Medium::NonBlocking, Medium::Socket,
-                                     Medium::Tcp)),
+                                     Medium::NonBlocking, Medium::Packet,
+                                     Medium::Socket, Medium::Tcp)),
     [](const auto &info) {
       std::ostringstream name;
       name << std::get<0>(info.param).name << "On" << std::get<1>(info.param);
@@ -590,28 +600,199 @@ TEST_P(RunsInTurn, TakePairsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Input, RunsInTurn,
                          testing::Values(Medium::File, Medium::Pipe,
-                                         Medium::Socket, Medium::Tcp),
+                                         Medium::Packet, Medium::Socket,
+                                         Medium::Tcp),
                          testing::PrintToStringParamName());
+
+// A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn
+// each take the next pair, and each leaves the offset where a plain reader
+// of what it took would have: back by that many bytes, and never below 0.
+struct PeekOffset {
+  const char *name;
+  int offset;
+  int after_first, after_second;
+};
+
+std::ostream &operator<<(std::ostream &os, const PeekOffset &c) {
+  return os << c.name;
+}
+
+class SocketPeekOffset : public testing::TestWithParam<PeekOffset> {};
+
+TEST_P(SocketPeekOffset, LooksFromTheFront) {
+  const PeekOffset &c = GetParam();
+  if (windows)
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
+      << std::strerror(errno);
+  const std::string input = "0 101 0 11 rest";
+  ASSERT_EQ(write(sv[1], input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  close(sv[1]);
+  if (c.offset >= 0) {
+    ASSERT_EQ(
+        setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &c.offset, sizeof c.offset),
+        0)
+        << std::strerror(errno);
+  }
+  const auto offset = [fd = sv[0]] {
+    int off = -2;
+    socklen_t len = sizeof off;
+    getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &off, &len);
+    return off;
+  };
+  Scratch tmp;
+  std::vector<std::string> outs;
+  std::vector<int> offsets;
+  for (int i = 0; i < 2; ++i) {
+    const Result r = run_on(sv[0], Sink::File, tmp);
+    outs.push_back(r.out);
+    EXPECT_EQ(r.err, "");
+    offsets.push_back(offset());
+  }
+  EXPECT_EQ(outs, (std::vector<std::string>{"5", "3"}));
+  EXPECT_EQ(offsets, (std::vector<int>{c.after_first, c.after_second}));
+  // Read as the next reader would, from the front.
+  const int off = -1;
+  setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off);
+  EXPECT_EQ(rest_of(sv[0]), " rest");
+  close(sv[0]);
+}
+
+const PeekOffset peek_offsets[] = {
+    {"Off", -1, -1, -1},         {"AtTheFront", 0, 0, 0},
+    {"InTheFirstPair", 2, 0, 0}, {"InTheSecondPair", 7, 2, 0},
+    {"PastTheEnd", 100, 95, 90},
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, SocketPeekOffset,
+                         testing::ValuesIn(peek_offsets),
+                         [](const auto &info) { return info.param.name; });
+
+// A TCP connection reset by its peer when only part of the pair has come is
+// a failure to read, not the end of the input.
+TEST(TcpReset, IsAReadError) {
+  if (windows)
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  int fds[2] = {-1, -1};
+  ASSERT_TRUE(tcp_pair(fds)) << std::strerror(errno);
+  ASSERT_EQ(write(fds[1], "0 10", 4), 4);
+  const linger reset{1, 0};
+  ASSERT_EQ(setsockopt(fds[1], SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0)
+      << std::strerror(errno);
+  close(fds[1]);
+  Scratch tmp;
+  const Result r = run_on(fds[0], Sink::File, tmp);
+  close(fds[0]);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bin2dec: read error: Connection reset by peer\n");
+  EXPECT_EQ(r.status, 1);
+}
 
 // With standard output standard input's own read-write file, as in
 // "{ bin2dec; bin2dec; } <>f >&0", the input stays whole, each answer goes
 // after it, and the next run still starts just past the numeral before.
-TEST(SharedFile, AnswersAfterTheInput) {
+struct Shared {
+  const char *name;
+  std::string input;
+  // One run each, in turn.
+  std::vector<std::string> errs;
+  // What the next reader of the shared offset gets, and the file.
+  std::string rest, file;
+  // A limit on the size of the files that the program writes, if not 0.
+  int fsize = 0;
+};
+
+std::ostream &operator<<(std::ostream &os, const Shared &c) {
+  return os << c.name;
+}
+
+class SharedFile : public testing::TestWithParam<Shared> {};
+
+TEST_P(SharedFile, AnswersAfterTheInput) {
+  const Shared &c = GetParam();
   if (windows)
     GTEST_SKIP()
         << "the Windows build writes where standard output's offset is";
   Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << "1 101 7 11\n";
+  std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
   const int fd = open(tmp.path("in").c_str(), O_RDWR);
   ASSERT_GE(fd, 0) << std::strerror(errno);
-  for (const char *want : {"5", "3"}) {
-    const Result r = run_on(fd, Sink::File, tmp, {}, {}, fd);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0) << want;
+  // With SIGXFSZ ignored, a write past the limit fails with EFBIG.
+  std::vector<std::string> prefix;
+  if (c.fsize > 0)
+    prefix = {"prlimit", "--fsize=" + std::to_string(c.fsize), "sh",
+              "-c",      "trap '' XFSZ; exec \"$@\"",          "sh"};
+  for (const auto &want : c.errs) {
+    const Result r = run_on(fd, Sink::File, tmp, {}, prefix, fd);
+    EXPECT_EQ(r.err, want);
+    EXPECT_EQ(r.status, want.empty() ? 0 : 1) << want;
   }
-  EXPECT_EQ(rest_of(fd), "\n53");
+  EXPECT_EQ(rest_of(fd), c.rest);
   close(fd);
-  EXPECT_EQ(slurp(tmp.path("in")), "1 101 7 11\n53");
+  EXPECT_EQ(slurp(tmp.path("in")), c.file);
+}
+
+const Shared shared[] = {
+    {"TwoRuns", "1 101 7 11\n", {"", ""}, "\n53", "1 101 7 11\n53"},
+    // The answer goes at the end, which is the start of the empty file.
+    {"Empty", "", {""}, "0", "0"},
+    // Only the answer's first byte fits under the limit: the rest of it is
+    // not written in that byte's place.
+    {"SizeLimit",
+     std::string(1014, ' ') + "0 1010101",
+     {"bin2dec: write error: File too large\n"},
+     "8",
+     std::string(1014, ' ') + "0 1010101" + "8",
+     1024},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, SharedFile, testing::ValuesIn(shared),
+                         [](const auto &info) { return info.param.name; });
+
+// Standard input and output on two file systems, in files with the same
+// inode number: two new tmpfs mounts, in a mount namespace of the test's
+// own, number their files alike. The output is not the input's file, and
+// takes the answer where its offset is, at its start.
+TEST(OtherDevice, SameInodeIsAnotherFile) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build has no inode numbers";
+  Scratch tmp;
+  const std::string a = tmp.path("a"), b = tmp.path("b");
+  for (const auto &dir : {a, b})
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << std::strerror(errno);
+  // Exit 77: no namespace or mount to be had here.
+  const std::string script =
+      "mount -t tmpfs t \"$1\" && mount -t tmpfs t \"$2\" || exit 77\n"
+      "a=$1/f b=$2/f; shift 2\n"
+      "printf '7 101' >\"$a\"; : >\"$b\"\n"
+      "[ \"$(stat -c %i \"$a\")\" = \"$(stat -c %i \"$b\")\" ] || exit 77\n"
+      "\"$@\" <\"$a\" >\"$b\"; echo $? >&2; cat \"$b\" >&2\n";
+  const Result r =
+      run_on(-1, Sink::File, tmp, {},
+             {"unshare", "-rm", "sh", "-c", script, "sh", a, b}, -1);
+  rmdir(a.c_str());
+  rmdir(b.c_str());
+  if (r.status == 77)
+    GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "0\n5");
+}
+
+// The reader's block is not on the stack, so a small stack is enough.
+TEST(SmallStack, Answers) {
+  if (windows || command.size() > 1)
+    GTEST_SKIP() << "a launcher's own stack is not the program's";
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << "7 101";
+  const int in = open(tmp.path("in").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  const Result r =
+      run_on(in, Sink::File, tmp, {}, {"prlimit", "--stack=65536"});
+  close(in);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
 }
 
 // A line typed at a terminal is taken whole: what follows the numeral on it
@@ -637,31 +818,53 @@ TEST(Terminal, TakesTheLineWhole) {
   close(master);
 }
 
+// What fd gives until its end, or until the deadline: a bound that only
+// catches a program that waits for what it does not need, generous for
+// slow machines and emulators.
+std::string read_until(int fd, std::chrono::steady_clock::time_point deadline) {
+  std::string got;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      break;
+    char chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0)
+      break;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
 // Standard output a non-blocking pipe that is full when the program writes:
 // it waits until the reader makes room, and the answer arrives whole.
 TEST(NonBlockingOutput, FullPipeWaitedFor) {
-  int out[2];
+  int out[2], in[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0) << std::strerror(errno);
   fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
   std::size_t filled = 0;
   const std::string chunk(4096, 'x');
   for (ssize_t n; (n = write(out[1], chunk.data(), chunk.size())) > 0;)
     filled += static_cast<std::size_t>(n);
   ASSERT_EQ(errno, EAGAIN);
+  // The input's writer stays: what the program waits for is its output.
+  ASSERT_EQ(write(in[1], "7 101\n", 6), 6);
   Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << "7 101";
-  const int in = open(tmp.path("in").c_str(), O_RDONLY);
-  ASSERT_GE(in, 0) << std::strerror(errno);
-  const pid_t pid = start_on(in, Sink::File, tmp, {}, {}, out[1]);
-  close(in);
+  const pid_t pid = start_on(in[0], Sink::File, tmp, {}, {}, out[1]);
+  close(in[0]);
   close(out[1]);
   ASSERT_GT(pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string got = rest_of(out[0]);
+  const std::string got = read_until(out[0], std::chrono::steady_clock::now() +
+                                                 std::chrono::seconds(30));
+  close(in[1]);
   close(out[0]);
   EXPECT_EQ(finish(pid), 0);
   EXPECT_EQ(got.size(), filled + 1);
-  EXPECT_EQ(got.substr(filled), "5");
+  EXPECT_EQ(got.substr(std::min(filled, got.size())), "5");
   EXPECT_EQ(slurp(tmp.path("err")), "");
 }
 
@@ -717,19 +920,7 @@ converse(Live live, const std::vector<std::string> &pieces, bool close_input,
   // Standard output reaches its end when the program exits.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::string got;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd p{out[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
-      break;
-    char chunk[64];
-    const ssize_t n = read(out[0], chunk, sizeof chunk);
-    if (n <= 0)
-      break;
-    got.append(chunk, static_cast<std::size_t>(n));
-  }
+  const std::string got = read_until(out[0], deadline);
   int wstatus = 0;
   pid_t done = 0;
   rusage ru{};
@@ -968,6 +1159,28 @@ const Fault faults[] = {
      .traced = Traced::Fifo,
      .out = "5",
      .rest = " rest"},
+    // Refused by a sandbox, as a system call that it does not allow.
+    {.name = "TeeForbidden",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EPERM"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = ""},
+    {.name = "TeeFails",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EIO:when=1"},
+     .traced = Traced::Fifo,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    // A whole block that cannot be spliced away, nor read.
+    {.name = "DropFails",
+     .input = std::string(70000, ' ') + "7 101 rest",
+     .inject = {"inject=splice:error=EINVAL", "inject=read:error=EIO:when=1"},
+     .traced = Traced::Fifo,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
     // The bytes looked at cannot be taken.
     {.name = "TakeFails",
      .input = "7 101 rest",
@@ -988,6 +1201,56 @@ const Fault faults[] = {
      .traced = Traced::Socket,
      .out = "5",
      .rest = " rest"},
+    {.name = "RecvRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=EOPNOTSUPP"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = ""},
+    {.name = "RecvFails",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=ECONNRESET:when=1"},
+     .traced = Traced::Socket,
+     .out = "",
+     .err = "bin2dec: read error: Connection reset by peer\n",
+     .status = 1},
+    {.name = "PollFails",
+     .input = "7 101",
+     .inject = {"inject=read:error=EAGAIN:when=1",
+                "inject=poll,ppoll:error=ENOMEM:when=1"},
+     .traced = Traced::Input,
+     .out = "",
+     .err = "bin2dec: read error: Cannot allocate memory\n",
+     .status = 1},
+    {.name = "InputStatFails",
+     .input = "7 101",
+     .inject = {"inject=fstat,newfstatat,statx:error=EIO"},
+     .traced = Traced::Input,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    // Not known not to be the input's own file, it is not written.
+    {.name = "OutputStatFails",
+     .input = "7 101",
+     .inject = {"inject=fstat,newfstatat,statx:error=EIO"},
+     .traced = Traced::Output,
+     .out = "",
+     .err = "bin2dec: write error: Input/output error\n",
+     .status = 1},
+    // A file that cannot seek back keeps what was read taken.
+    {.name = "SeekRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=lseek:error=ESPIPE"},
+     .traced = Traced::Input,
+     .out = "5",
+     .rest = ""},
+    {.name = "SeekFails",
+     .input = "7 101 rest",
+     .inject = {"inject=lseek:error=EIO"},
+     .traced = Traced::Input,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
     {"WriteWouldBlock",
      "7 101",
      {"inject=write,writev:error=EAGAIN:when=1"},
@@ -1018,6 +1281,11 @@ const Fault faults[] = {
      "",
      "bin2dec: write error: Input/output error\n",
      1},
+    {"CloseInterrupted",
+     "7 101",
+     {"inject=close:error=EINTR"},
+     Traced::Output,
+     "5"},
     {"CloseFails",
      "7 101",
      {"inject=close:error=EIO"},
