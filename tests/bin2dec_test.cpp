@@ -7,6 +7,8 @@
 //
 // --windows says that the program is a Windows build.
 
+#include "model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -434,14 +437,23 @@ bool tcp_pair(int fds[2]) {
 
 // The input as the medium gives it: the reading end for the program, which
 // stays open here, sharing its offset or its content with the program's,
-// and, for the live media, a thread that writes first, then after a pause
-// later, and closes its end.
+// and, for the live media, a thread that writes the pieces, each with
+// writes of its own (in packet mode, packets of their own), then after a
+// pause later, and closes its end.
 class Feeder {
 public:
   Feeder(Medium medium, const Scratch &tmp, const std::string &first,
+         const std::string &later = "")
+      : Feeder(medium, tmp, std::vector<std::string>{first}, later) {}
+  Feeder(Medium medium, const Scratch &tmp,
+         const std::vector<std::string> &pieces,
          const std::string &later = "") {
     if (medium == Medium::File) {
-      std::ofstream(tmp.path("in"), std::ios::binary) << first + later;
+      std::ofstream file(tmp.path("in"), std::ios::binary);
+      for (const auto &piece : pieces)
+        file << piece;
+      file << later;
+      file.close();
       fd = open(tmp.path("in").c_str(), O_RDONLY);
       EXPECT_GE(fd, 0) << std::strerror(errno);
       return;
@@ -461,7 +473,7 @@ public:
     if (medium == Medium::NonBlocking)
       fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) | O_NONBLOCK);
     fd = p[0];
-    writer = std::thread([w = p[1], first, later] {
+    writer = std::thread([w = p[1], pieces, later] {
       const auto put = [w](const std::string &s) {
         for (std::size_t at = 0; at < s.size();) {
           const ssize_t n = write(w, s.data() + at, s.size() - at);
@@ -470,7 +482,8 @@ public:
           at += static_cast<std::size_t>(n);
         }
       };
-      put(first);
+      for (const auto &piece : pieces)
+        put(piece);
       if (!later.empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         put(later);
@@ -602,6 +615,74 @@ INSTANTIATE_TEST_SUITE_P(Input, RunsInTurn,
                          testing::Values(Medium::File, Medium::Pipe,
                                          Medium::Packet, Medium::Socket,
                                          Medium::Tcp),
+                         testing::PrintToStringParamName());
+
+// Runs in turn on a long input of random pairs, written in random pieces:
+// each answer, and what is left at the end, is the model's. The pairs have
+// white space of every kind or none, signs, signs that begin no integer,
+// leading zeros and integers past 32 bits; the pieces cut them anywhere.
+class RandomPairs : public testing::TestWithParam<Medium> {};
+
+TEST_P(RandomPairs, AsTheModelTakesThem) {
+  const Medium medium = GetParam();
+  if (windows && medium != Medium::File)
+    GTEST_SKIP() << "the Windows build reads a pipe in blocks";
+  std::mt19937 rng(20261220);
+  const auto pick = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const auto integer = [&] {
+    const char *signs[] = {"", "", "", "+", "-"};
+    std::string r = signs[pick(5)];
+    if (!r.empty() && pick(5) == 0)
+      return r + " "; // a sign that begins no integer
+    if (pick(4) == 0)
+      r.append(pick(4), '0');
+    const std::size_t digits = pick(8) == 0 ? 10 + pick(15) : 1 + pick(8);
+    for (std::size_t i = 0; i < digits; ++i)
+      r += static_cast<char>('0' + pick(pick(2) == 0 ? 2 : 10));
+    return r;
+  };
+  const auto blank = [&] {
+    const char *blanks[] = {" ", "\n", "\t", "\r\n", " \v\f\r", "  \n\t "};
+    return std::string(blanks[pick(6)]);
+  };
+  // Launchers start slowly: fewer runs under them.
+  const int runs = windows || command.size() > 1 ? 40 : 200;
+  std::string text;
+  for (int i = 0; i < runs; ++i) {
+    text += blank() + integer();
+    // With no white space, a sign separates two integers, and digits join.
+    text += pick(6) == 0 ? "" : blank();
+    text += integer();
+  }
+  text += " rest";
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = std::min(text.size() - at, 1 + pick(40));
+    pieces.push_back(text.substr(at, n));
+    at += n;
+  }
+
+  Scratch tmp;
+  Feeder in(medium, tmp, pieces);
+  ASSERT_GE(in.fd, 0);
+  std::size_t at = 0;
+  for (int i = 0; i < runs; ++i) {
+    const model::Run want = model::run(text.substr(at));
+    const Result r = run_on(in.fd, Sink::File, tmp);
+    ASSERT_EQ(r.out, std::to_string(want.out))
+        << "run " << i << " at byte " << at << " of " << text;
+    ASSERT_EQ(r.status, 0);
+    at += want.taken;
+  }
+  EXPECT_EQ(in.rest(), text.substr(at));
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, RandomPairs,
+                         testing::Values(Medium::File, Medium::Pipe,
+                                         Medium::NonBlocking, Medium::Packet,
+                                         Medium::Socket, Medium::Tcp),
                          testing::PrintToStringParamName());
 
 // A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn
