@@ -835,7 +835,7 @@ INSTANTIATE_TEST_SUITE_P(Output, SharedFile, testing::ValuesIn(shared),
 // Standard input and output on two file systems, in files with the same
 // inode number: two new tmpfs mounts, in a mount namespace of the test's
 // own, number their files alike. The output is not the input's file, and
-// takes the answer where its offset is, at its start.
+// takes the answer where its offset is, at its start, not at its end.
 TEST(OtherDevice, SameInodeIsAnotherFile) {
   if (windows)
     GTEST_SKIP() << "a Windows build has no inode numbers";
@@ -847,9 +847,9 @@ TEST(OtherDevice, SameInodeIsAnotherFile) {
   const std::string script =
       "mount -t tmpfs t \"$1\" && mount -t tmpfs t \"$2\" || exit 77\n"
       "a=$1/f b=$2/f; shift 2\n"
-      "printf '7 101' >\"$a\"; : >\"$b\"\n"
+      "printf '7 101' >\"$a\"; printf xx >\"$b\"\n"
       "[ \"$(stat -c %i \"$a\")\" = \"$(stat -c %i \"$b\")\" ] || exit 77\n"
-      "\"$@\" <\"$a\" >\"$b\"; echo $? >&2; cat \"$b\" >&2\n";
+      "\"$@\" <\"$a\" 1<>\"$b\"; echo $? >&2; cat \"$b\" >&2\n";
   const Result r =
       run_on(-1, Sink::File, tmp, {},
              {"unshare", "-rm", "sh", "-c", script, "sh", a, b}, -1);
@@ -858,7 +858,7 @@ TEST(OtherDevice, SameInodeIsAnotherFile) {
   if (r.status == 77)
     GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "0\n5");
+  EXPECT_EQ(r.err, "0\n5x");
 }
 
 // The reader's block is not on the stack, so a small stack is enough.
