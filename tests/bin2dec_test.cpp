@@ -35,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -1124,9 +1125,12 @@ std::string unfit_for_faults() {
 // Text as a program built against musl gives it, whose reasons are worded
 // otherwise.
 std::string musl_reasons(std::string s) {
-  const std::string glibc = "Input/output error", musl = "I/O error";
-  if (const auto at = s.find(glibc); at != std::string::npos)
-    s.replace(at, glibc.size(), musl);
+  const std::pair<std::string, std::string> reasons[] = {
+      {"Input/output error", "I/O error"},
+      {"Cannot allocate memory", "Out of memory"}};
+  for (const auto &[glibc, musl] : reasons)
+    if (const auto at = s.find(glibc); at != std::string::npos)
+      s.replace(at, glibc.size(), musl);
   return s;
 }
 
