@@ -725,6 +725,13 @@ TEST_P(SocketPeekOffset, LooksFromTheFront) {
     return off;
   };
   Scratch tmp;
+  if (command.size() > 1) {
+    // qemu-user knows no SO_PEEK_OFF, so that the program cannot tell where
+    // a look would start, and reads the socket.
+    EXPECT_EQ(run_on(sv[0], Sink::File, tmp).out, "5");
+    close(sv[0]);
+    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
+  }
   std::vector<std::string> outs;
   std::vector<int> offsets;
   for (int i = 0; i < 2; ++i) {
