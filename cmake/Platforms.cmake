@@ -11,7 +11,7 @@ foreach(platform IN LISTS BIN2DEC_PLATFORM)
       TOOLCHAIN ${CMAKE_CURRENT_LIST_DIR}/i686-w64-mingw32.cmake
       LAUNCHER ${BIN2DEC_WINE}
       SUFFIX .exe
-      OPTIONS --windows
+      OPTIONS --windows --pipe ${CMAKE_BINARY_DIR}/${platform}/bin2dec_pipe.exe
       FIXTURE Wine)
   elseif(platform MATCHES "^linux-(aarch64|s390x)$")
     # Another processor's Linux, run under qemu-user.

@@ -3,9 +3,10 @@
 // status. The program is this build's bin2dec unless the command line names
 // another command to run in its place:
 //
-//   bin2dec_test [gtest options] [--windows] [command...]
+//   bin2dec_test [gtest options] [--windows [--pipe PIPE]] [command...]
 //
-// --windows says that the program is a Windows build.
+// --windows says that the program is a Windows build, and --pipe names the
+// suite's Windows program that starts it on a Windows pipe (windows_pipe.cpp).
 
 #include "model.hpp"
 
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -44,6 +46,7 @@ namespace {
 
 std::vector<std::string> command = {BIN2DEC_PATH};
 bool windows = false;
+std::string windows_pipe_program;
 // How the program ends a line of text: a Windows build, whose standard error
 // is in text mode, ends it with CR LF.
 std::string eol = "\n";
@@ -92,15 +95,17 @@ int decode(int wstatus) {
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
-// Starts the program, after the words of prefix (a tracer, say), in a
-// process group of its own, so that all of it can be stopped at once.
+// Starts the program (or what cmd names in its place), after the words of
+// prefix (a tracer, say), in a process group of its own, so that all of it
+// can be stopped at once.
 pid_t spawn(posix_spawn_file_actions_t &fa,
             const std::vector<std::string> &args,
-            const std::vector<std::string> &prefix = {}) {
+            const std::vector<std::string> &prefix = {},
+            const std::vector<std::string> &cmd = command) {
   std::vector<char *> argv;
   for (const auto &a : prefix)
     argv.push_back(const_cast<char *>(a.c_str()));
-  for (const auto &a : command)
+  for (const auto &a : cmd)
     argv.push_back(const_cast<char *>(a.c_str()));
   for (const auto &a : args)
     argv.push_back(const_cast<char *>(a.c_str()));
@@ -142,9 +147,8 @@ std::string rest_of(int fd) {
 // bound that only catches a program that hangs or spins, generous for
 // emulators. A program still running then is killed, with its group, and
 // the case fails.
-int finish(pid_t pid) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+int finish(pid_t pid, std::chrono::seconds bound = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   int wstatus = 0;
   pid_t done = 0;
   while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
@@ -152,7 +156,7 @@ int finish(pid_t pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (done == pid)
     return decode(wstatus);
-  ADD_FAILURE() << "still running after 30 s";
+  ADD_FAILURE() << "still running after " << bound.count() << " s";
   kill(-pid, SIGKILL);
   waitpid(pid, &wstatus, 0);
   return -1;
@@ -408,12 +412,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
 // pipe, a non-blocking pipe, a pipe in packet mode (each write a packet,
 // where a read shorter than a packet loses the rest of it), a Unix stream
 // socket or a TCP connection on loopback, written into by another thread as
-// the program runs.
-enum class Medium { File, Pipe, NonBlocking, Packet, Socket, Tcp };
+// the program runs; or, for a Windows build, a pipe that Windows made, which
+// the suite's Windows program writes into.
+enum class Medium { File, Pipe, NonBlocking, Packet, Socket, Tcp, WinPipe };
 
 std::ostream &operator<<(std::ostream &os, Medium m) {
-  const char *names[] = {"File",   "Pipe",   "NonBlocking",
-                         "Packet", "Socket", "Tcp"};
+  const char *names[] = {"File",   "Pipe", "NonBlocking", "Packet",
+                         "Socket", "Tcp",  "WinPipe"};
   return os << names[static_cast<int>(m)];
 }
 
@@ -514,6 +519,90 @@ private:
   std::thread writer;
 };
 
+// Runs in turn on one Windows pipe, as the suite's Windows program reports
+// them (wine's processor times are not to be trusted), and what the pipe is
+// left with.
+struct WindowsRuns {
+  std::vector<Result> runs;
+  std::string err;
+  std::string rest;
+};
+
+// Why the Windows pipe cannot be had for the case, or "".
+std::string no_windows_pipe() {
+  if (!windows)
+    return "a pipe that Windows made needs the Windows build";
+  if (windows_pipe_program.empty())
+    return "no Windows pipe program was named (--pipe)";
+  return "";
+}
+
+// Starts the Windows program runs times in turn on a pipe that Windows made:
+// the suite's Windows program writes the pieces into it, pause apart, and
+// closes its end then or, with hold, once the runs are over. Its report
+// goes to tmp's out.
+pid_t start_windows_pipe(const Scratch &tmp,
+                         const std::vector<std::string> &pieces, int runs,
+                         int pause_ms, bool hold) {
+  {
+    std::ofstream c(tmp.path("in"), std::ios::binary);
+    c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << '\n';
+    for (const auto &piece : pieces)
+      c << piece.size() << '\n' << piece;
+  }
+  // The launcher, then the pipe program, which starts the Windows program.
+  std::vector<std::string> cmd(command.begin(), command.end() - 1);
+  cmd.push_back(windows_pipe_program);
+  cmd.push_back(command.back());
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = spawn(fa, {}, {}, cmd);
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// What the Windows pipe program started by start_windows_pipe reports, once
+// it has ended.
+WindowsRuns windows_pipe_report(const Scratch &tmp, pid_t pid, int runs) {
+  WindowsRuns w;
+  if (pid < 0 || finish(pid, std::chrono::seconds(100)) != 0) {
+    ADD_FAILURE() << "the Windows pipe program failed: "
+                  << slurp(tmp.path("err"));
+    return w;
+  }
+  w.err = slurp(tmp.path("err"));
+  std::istringstream report(slurp(tmp.path("out")));
+  std::string word;
+  while (report >> word && word == "run") {
+    Result r;
+    long cpu_ms = 0;
+    report >> r.status >> cpu_ms;
+    report.ignore(2); // the blank and the =
+    std::getline(report, r.out);
+    r.cpu = static_cast<double>(cpu_ms) / 1000;
+    w.runs.push_back(r);
+  }
+  std::size_t n = 0;
+  if (word == "rest" && report >> n && report.ignore(1)) {
+    w.rest.resize(n);
+    report.read(w.rest.data(), static_cast<std::streamsize>(n));
+  }
+  EXPECT_EQ(w.runs.size(), static_cast<std::size_t>(runs));
+  return w;
+}
+
+WindowsRuns on_windows_pipe(const std::vector<std::string> &pieces, int runs,
+                            int pause_ms, bool hold) {
+  Scratch tmp;
+  return windows_pipe_report(
+      tmp, start_windows_pipe(tmp, pieces, runs, pause_ms, hold), runs);
+}
+
 // What the program leaves of its input for the next reader of the same pipe,
 // socket or open file: everything after the last byte that "%d %d" takes.
 // The byte that ends an integer is only looked at; a sign that begins none is
@@ -538,6 +627,20 @@ TEST_P(LeavesRest, ForTheNextReader) {
   const auto &[c, medium] = GetParam();
   if (windows && (medium == Medium::Socket || medium == Medium::Tcp))
     GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (medium == Medium::WinPipe) {
+    if (const std::string why = no_windows_pipe(); !why.empty())
+      GTEST_SKIP() << why;
+    std::vector<std::string> pieces = {c.input};
+    if (!c.later.empty())
+      pieces.push_back(c.later);
+    const WindowsRuns w = on_windows_pipe(pieces, 1, 100, false);
+    ASSERT_EQ(w.runs.size(), 1u);
+    EXPECT_EQ(w.runs[0].out, c.out);
+    EXPECT_EQ(w.runs[0].status, 0);
+    EXPECT_EQ(w.err, "");
+    EXPECT_EQ(w.rest, c.rest);
+    return;
+  }
   Scratch tmp;
   Feeder in(medium, tmp, c.input, c.later);
   ASSERT_GE(in.fd, 0);
@@ -546,7 +649,8 @@ TEST_P(LeavesRest, ForTheNextReader) {
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  // The Windows build reads a pipe as any program that reads in blocks does.
+  // Windows cannot look at a pipe from a Linux program: the Windows build
+  // reads it as any program that reads in blocks does.
   if (!windows || medium == Medium::File) {
     EXPECT_EQ(rest, c.rest);
   }
@@ -588,7 +692,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(leftovers),
                      testing::Values(Medium::File, Medium::Pipe,
                                      Medium::NonBlocking, Medium::Packet,
-                                     Medium::Socket, Medium::Tcp)),
+                                     Medium::Socket, Medium::Tcp,
+                                     Medium::WinPipe)),
     [](const auto &info) {
       std::ostringstream name;
       name << std::get<0>(info.param).name << "On" << std::get<1>(info.param);
@@ -600,22 +705,35 @@ class RunsInTurn : public testing::TestWithParam<Medium> {};
 
 TEST_P(RunsInTurn, TakePairsInTurn) {
   const Medium medium = GetParam();
+  const std::string input = "0 101\r\n0 11\r\n0 1\r\n";
+  const std::vector<std::string> want = {"5", "3", "1"};
+  if (medium == Medium::WinPipe) {
+    if (const std::string why = no_windows_pipe(); !why.empty())
+      GTEST_SKIP() << why;
+    const WindowsRuns w = on_windows_pipe({input}, 3, 0, false);
+    std::vector<std::string> outs;
+    for (const Result &r : w.runs)
+      outs.push_back(r.out);
+    EXPECT_EQ(outs, want);
+    EXPECT_EQ(w.rest, "\r\n");
+    return;
+  }
   if (windows && medium != Medium::File)
-    GTEST_SKIP() << "the Windows build reads a pipe in blocks";
+    GTEST_SKIP() << "Windows cannot look at a pipe from a Linux program";
   Scratch tmp;
-  Feeder in(medium, tmp, "0 101\n0 11\n0 1\n");
+  Feeder in(medium, tmp, input);
   ASSERT_GE(in.fd, 0);
   std::vector<std::string> outs;
   for (int i = 0; i < 3; ++i)
     outs.push_back(run_on(in.fd, Sink::File, tmp).out);
-  EXPECT_EQ(outs, (std::vector<std::string>{"5", "3", "1"}));
-  EXPECT_EQ(in.rest(), "\n");
+  EXPECT_EQ(outs, want);
+  EXPECT_EQ(in.rest(), "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, RunsInTurn,
                          testing::Values(Medium::File, Medium::Pipe,
                                          Medium::Packet, Medium::Socket,
-                                         Medium::Tcp),
+                                         Medium::Tcp, Medium::WinPipe),
                          testing::PrintToStringParamName());
 
 // Runs in turn on a long input of random pairs, written in random pieces:
@@ -626,8 +744,12 @@ class RandomPairs : public testing::TestWithParam<Medium> {};
 
 TEST_P(RandomPairs, AsTheModelTakesThem) {
   const Medium medium = GetParam();
-  if (windows && medium != Medium::File)
-    GTEST_SKIP() << "the Windows build reads a pipe in blocks";
+  if (medium == Medium::WinPipe) {
+    if (const std::string why = no_windows_pipe(); !why.empty())
+      GTEST_SKIP() << why;
+  } else if (windows && medium != Medium::File) {
+    GTEST_SKIP() << "Windows cannot look at a pipe from a Linux program";
+  }
   std::mt19937 rng(20261220);
   const auto pick = [&rng](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
@@ -666,25 +788,115 @@ TEST_P(RandomPairs, AsTheModelTakesThem) {
   }
 
   Scratch tmp;
-  Feeder in(medium, tmp, pieces);
-  ASSERT_GE(in.fd, 0);
+  std::vector<Result> results;
+  std::string rest;
+  if (medium == Medium::WinPipe) {
+    WindowsRuns w = on_windows_pipe(pieces, runs, 0, false);
+    results = w.runs;
+    rest = w.rest;
+  } else {
+    Feeder in(medium, tmp, pieces);
+    ASSERT_GE(in.fd, 0);
+    for (int i = 0; i < runs; ++i)
+      results.push_back(run_on(in.fd, Sink::File, tmp));
+    rest = in.rest();
+  }
+  ASSERT_EQ(results.size(), static_cast<std::size_t>(runs));
   std::size_t at = 0;
   for (int i = 0; i < runs; ++i) {
     const model::Run want = model::run(text.substr(at));
-    const Result r = run_on(in.fd, Sink::File, tmp);
-    ASSERT_EQ(r.out, std::to_string(want.out))
+    ASSERT_EQ(results[i].out, std::to_string(want.out))
         << "run " << i << " at byte " << at << " of " << text;
-    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(results[i].status, 0);
     at += want.taken;
   }
-  EXPECT_EQ(in.rest(), text.substr(at));
+  EXPECT_EQ(rest, text.substr(at));
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, RandomPairs,
                          testing::Values(Medium::File, Medium::Pipe,
                                          Medium::NonBlocking, Medium::Packet,
-                                         Medium::Socket, Medium::Tcp),
+                                         Medium::Socket, Medium::Tcp,
+                                         Medium::WinPipe),
                          testing::PrintToStringParamName());
+
+// A numeral and a CR, which needs no byte after it, in a Windows pipe whose
+// writer stays: answered at once, not when the writer goes.
+TEST(WindowsPipe, AnsweredWhileOpen) {
+  if (const std::string why = no_windows_pipe(); !why.empty())
+    GTEST_SKIP() << why;
+  const WindowsRuns w = on_windows_pipe({"7 101\r"}, 1, 0, true);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "5");
+  EXPECT_EQ(w.runs[0].status, 0);
+  EXPECT_EQ(w.rest, "\r");
+}
+
+// The processor time, in seconds, that the Linux process running the
+// Windows program named name has used so far, or -1 while there is none:
+// wine's own figure for another process leaves out most of it.
+double wine_process_cpu(const std::string &name) {
+  const std::string tail = "\\" + name;
+  double cpu = -1;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string dir = entry.path().string();
+    std::ifstream cmdline(dir + "/cmdline", std::ios::binary);
+    std::string argv0;
+    std::getline(cmdline, argv0, '\0');
+    if (argv0.size() < tail.size() ||
+        argv0.compare(argv0.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    std::ifstream stat(dir + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto paren = line.rfind(')');
+    if (paren == std::string::npos)
+      continue;
+    // After the name: the state, then fields 4 to 13, then utime and stime.
+    std::istringstream fields(line.substr(paren + 2));
+    std::string field;
+    for (int i = 3; i < 14 && fields >> field; ++i) {
+    }
+    unsigned long long utime = 0, stime = 0;
+    if (fields >> utime >> stime)
+      cpu = static_cast<double>(utime + stime) /
+            static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return cpu;
+}
+
+// Waiting on an empty Windows pipe costs no processor time: while the
+// program waits two seconds for its input, it uses well under a quarter of
+// that (a look that does not wait would use nearly half, in the calls that
+// wine makes of each look).
+TEST(WindowsPipe, WaitIsIdle) {
+  if (const std::string why = no_windows_pipe(); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  const pid_t pid = start_windows_pipe(tmp, {"", "7 101\n"}, 1, 2000, false);
+  ASSERT_GT(pid, 0);
+  const std::string name =
+      std::filesystem::path(command.back()).filename().string();
+  double first = -1, last = -1;
+  // Until it ends, leaving it to be waited for.
+  for (siginfo_t info{}; waitid(P_PID, static_cast<id_t>(pid), &info,
+                                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid == 0;) {
+    // Only while it is there to be seen; the emulator's start-up comes first.
+    if (const double cpu = wine_process_cpu(name); cpu >= 0) {
+      if (first < 0)
+        first = cpu;
+      last = cpu;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "5");
+  ASSERT_GE(first, 0) << "the program was never seen running";
+  EXPECT_LT(last - first, 0.5)
+      << "used " << last - first << " s of processor time while waiting";
+}
 
 // A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn
 // each take the next pair, and each leaves the offset where a plain reader
@@ -1482,6 +1694,10 @@ int main(int argc, char **argv) {
     windows = true;
     eol = "\r\n";
     ++i;
+  }
+  if (windows && i + 1 < argc && std::strcmp(argv[i], "--pipe") == 0) {
+    windows_pipe_program = argv[i + 1];
+    i += 2;
   }
   if (i < argc)
     command.assign(argv + i, argv + argc);

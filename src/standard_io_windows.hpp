@@ -1,0 +1,178 @@
+// bin2dec's standard input and output on Windows: a pipe looked at with
+// PeekNamedPipe and only what was read taken, a file seeked back, anything
+// else read, and the answer written whole.
+
+#ifndef BIN2DEC_STANDARD_IO_WINDOWS_HPP
+#define BIN2DEC_STANDARD_IO_WINDOWS_HPP
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace bin2dec {
+
+// The errno that stands for a failure of Windows' own calls.
+inline int errno_of(DWORD err) {
+  switch (err) {
+  case ERROR_INVALID_HANDLE:
+    return EBADF;
+  case ERROR_ACCESS_DENIED:
+    return EACCES;
+  case ERROR_NOT_ENOUGH_MEMORY:
+  case ERROR_OUTOFMEMORY:
+    return ENOMEM;
+  default:
+    return EIO;
+  }
+}
+
+// Standard input in binary mode, so that its bytes are the file's; the first
+// Ctrl-Z ends the input, as it does in text mode. A pipe, as cmd's | and
+// PowerShell's make it, is looked at with PeekNamedPipe, and only what the
+// reader has gone past is taken, with ReadFile; the Ctrl-Z and what follows
+// it stay in the pipe. A file is seeked back to just past the numeral, and
+// over the bytes from the Ctrl-Z on. A pipe that cannot be looked at (as
+// wine's pipes from Linux programs), a console and anything else are read,
+// and what was read past the numeral is gone.
+class Input {
+public:
+  long operator()(unsigned char *p, size_t n) {
+    if (!started)
+      start();
+    block = p;
+    if (pipe) {
+      // The reader asks again only once it has taken all of the last look.
+      if (!take(held))
+        return -1;
+      held = 0;
+    }
+    if (ended)
+      return 0;
+    long r = pipe ? look(p, n) : read_into(p, n);
+    if (r > 0) {
+      if (const void *z = memchr(p, 0x1a, static_cast<size_t>(r))) {
+        const long k = static_cast<const unsigned char *>(z) - p;
+        past = static_cast<size_t>(r - k);
+        ended = true;
+        r = k;
+      }
+      if (pipe)
+        held = static_cast<size_t>(r);
+    }
+    return r;
+  }
+
+  // Leaves standard input just past the bytes taken, unread being how many
+  // of the last read were not: a pipe's were never taken, and a file is
+  // seeked back over them and over those after a Ctrl-Z. The errno of a
+  // failure, or 0.
+  int give_back(size_t unread) {
+    if (pipe)
+      return take(held - unread) ? 0 : errno;
+    if (unread + past > 0)
+      (void)_lseeki64(0, -static_cast<long long>(unread + past), SEEK_CUR);
+    return 0;
+  }
+
+private:
+  // A pipe is looked at where a first look, of nothing, works. Any failure
+  // of that look leaves it to be read, which ends at the end of the pipe
+  // all the same.
+  void start() {
+    started = true;
+    (void)_setmode(0, _O_BINARY);
+    in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    DWORD there = 0;
+    pipe = in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_PIPE &&
+           PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr);
+  }
+
+  long read_into(unsigned char *p, size_t n) {
+    long r;
+    do
+      // Windows names the POSIX read _read and counts in unsigned int.
+      r = _read(0, p, static_cast<unsigned>(n));
+    while (r < 0 && errno == EINTR);
+    return r;
+  }
+
+  // A copy of what the pipe holds, up to n bytes, once it holds something:
+  // the count, 0 at the end (every writer gone, and nothing left), or -1.
+  // A read of no bytes waits for bytes to come, or for the end, and takes
+  // none.
+  long look(unsigned char *p, size_t n) {
+    for (;;) {
+      DWORD got = 0;
+      if (!PeekNamedPipe(in, p, static_cast<DWORD>(n), &got, nullptr, nullptr))
+        return failed();
+      if (got > 0)
+        return static_cast<long>(got);
+      if (!ReadFile(in, p, 0, &got, nullptr))
+        return failed();
+    }
+  }
+
+  // Takes from the pipe the next n bytes, which a look has found there, into
+  // the reader's block, which has no more use for them. False, with errno
+  // set, where that fails.
+  bool take(size_t n) {
+    while (n > 0) {
+      DWORD got = 0;
+      if (!ReadFile(in, block, static_cast<DWORD>(n), &got, nullptr))
+        return failed() == 0;
+      if (got == 0)
+        break;
+      n -= got;
+    }
+    return true;
+  }
+
+  // 0 at the end of the pipe, else -1 with errno set.
+  static long failed() {
+    const DWORD err = GetLastError();
+    if (err == ERROR_BROKEN_PIPE)
+      return 0;
+    errno = errno_of(err);
+    return -1;
+  }
+
+  bool started = false, pipe = false, ended = false;
+  HANDLE in = INVALID_HANDLE_VALUE;
+  // How many bytes the last look found, which are still in the pipe.
+  size_t held = 0;
+  // The bytes of the last read from its Ctrl-Z on.
+  size_t past = 0;
+  unsigned char *block = nullptr;
+};
+
+// Writes the n bytes at s whole to standard output, and closes it: 0, or the
+// errno of the failure.
+inline int put(const char *s, size_t n, const Input &) {
+  while (n > 0) {
+    const int r = _write(1, s, static_cast<unsigned>(n));
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r < 0)
+      return errno;
+    if (r == 0)
+      return ENOSPC;
+    s += r;
+    n -= static_cast<size_t>(r);
+  }
+  return _close(1) == 0 ? 0 : errno;
+}
+
+} // namespace bin2dec
+
+#endif

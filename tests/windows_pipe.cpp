@@ -1,0 +1,193 @@
+// A Windows program of the suite's own: it makes a pipe as cmd's | makes one
+// (CreatePipe), starts a program with it as standard input a number of times
+// in turn, writes a case into it as the case says, and reports what each run
+// did and what the pipe is left with. The Linux suite runs it under wine,
+// where a pipe from a Linux program cannot be looked at.
+//
+//   bin2dec_pipe PROGRAM <CASE >REPORT
+//
+// CASE is a line "RUNS PAUSE HOLD", then each piece as a line of its length
+// and its bytes. The first piece is written at once, each after it PAUSE
+// milliseconds later, each with writes of its own; the writing end is then
+// closed, or, with HOLD 1, only once the runs are over. REPORT has a line
+// "run STATUS CPU =ANSWER" for each run (STATUS -1 where it was still
+// running after 30 s and was ended; CPU its processor time in ms), then a
+// line "rest N" and the N bytes that the pipe was left with. Each run's
+// standard error is this program's.
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+struct Case {
+  int runs = 0;
+  DWORD pause = 0;
+  bool hold = false;
+  std::vector<std::string> pieces;
+  HANDLE to = INVALID_HANDLE_VALUE;
+};
+
+// What h gives until its end.
+std::string read_all(HANDLE h) {
+  std::string s;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0)
+    s.append(chunk, got);
+  return s;
+}
+
+// The number at text[at] and the line end after it, or false.
+bool number(const std::string &text, size_t &at, unsigned long &n) {
+  const size_t from = at;
+  for (n = 0; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    n = n * 10 + static_cast<unsigned long>(text[at] - '0');
+  return at > from && at < text.size() &&
+         (text[at] == ' ' || text[at] == '\n') && ++at;
+}
+
+bool parse(const std::string &text, Case &c) {
+  size_t at = 0;
+  unsigned long runs = 0, pause = 0, hold = 0;
+  if (!number(text, at, runs) || !number(text, at, pause) ||
+      !number(text, at, hold))
+    return false;
+  c.runs = static_cast<int>(runs);
+  c.pause = pause;
+  c.hold = hold != 0;
+  while (at < text.size()) {
+    unsigned long n = 0;
+    if (!number(text, at, n) || text.size() - at < n)
+      return false;
+    c.pieces.push_back(text.substr(at, n));
+    at += n;
+  }
+  return true;
+}
+
+DWORD WINAPI write_pieces(void *arg) {
+  const Case &c = *static_cast<const Case *>(arg);
+  for (size_t i = 0; i < c.pieces.size(); ++i) {
+    if (i > 0)
+      Sleep(c.pause);
+    const std::string &s = c.pieces[i];
+    for (size_t at = 0; at < s.size();) {
+      DWORD put = 0;
+      if (!WriteFile(c.to, s.data() + at, static_cast<DWORD>(s.size() - at),
+                     &put, nullptr))
+        return 1;
+      at += put;
+    }
+  }
+  if (!c.hold)
+    CloseHandle(c.to);
+  return 0;
+}
+
+// PROGRAM as Windows names it: wine's Z: is the Linux root.
+std::string windows_path(std::string path) {
+  if (!path.empty() && path[0] == '/')
+    path = "Z:" + path;
+  for (char &ch : path)
+    if (ch == '/')
+      ch = '\\';
+  return path;
+}
+
+// One run on the pipe from: its status, processor time and answer.
+void run(const std::string &program, HANDLE from) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE answer = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+  if (!CreatePipe(&answer, &out, &sa, 0) ||
+      !SetHandleInformation(answer, HANDLE_FLAG_INHERIT, 0)) {
+    fprintf(stderr, "bin2dec_pipe: CreatePipe: error %lu\n", GetLastError());
+    exit(2);
+  }
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = from;
+  si.hStdOutput = out;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string line = "\"" + program + "\"";
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+                      nullptr, nullptr, &si, &pi)) {
+    fprintf(stderr, "bin2dec_pipe: cannot start %s: error %lu\n",
+            program.c_str(), GetLastError());
+    exit(2);
+  }
+  CloseHandle(out);
+  CloseHandle(pi.hThread);
+  long status = -1;
+  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_TIMEOUT) {
+    TerminateProcess(pi.hProcess, 255);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+  } else {
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    status = static_cast<long>(code);
+  }
+  FILETIME created, ended, kernel, user;
+  unsigned long long cpu = 0;
+  if (GetProcessTimes(pi.hProcess, &created, &ended, &kernel, &user)) {
+    for (const FILETIME &t : {kernel, user})
+      cpu += (static_cast<unsigned long long>(t.dwHighDateTime) << 32 |
+              t.dwLowDateTime) /
+             10000;
+  }
+  CloseHandle(pi.hProcess);
+  const std::string got = read_all(answer);
+  CloseHandle(answer);
+  printf("run %ld %llu =%s\n", status, cpu, got.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  (void)_setmode(0, _O_BINARY);
+  (void)_setmode(1, _O_BINARY);
+  Case c;
+  if (argc != 2 || !parse(read_all(GetStdHandle(STD_INPUT_HANDLE)), c)) {
+    fprintf(stderr, "usage: bin2dec_pipe PROGRAM <CASE >REPORT\n");
+    return 2;
+  }
+  // Only the reading end goes to the program: with the writing end, its
+  // own, the pipe would never end.
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE from = INVALID_HANDLE_VALUE;
+  if (!CreatePipe(&from, &c.to, &sa, 0) ||
+      !SetHandleInformation(c.to, HANDLE_FLAG_INHERIT, 0)) {
+    fprintf(stderr, "bin2dec_pipe: CreatePipe: error %lu\n", GetLastError());
+    return 2;
+  }
+  HANDLE writer = CreateThread(nullptr, 0, write_pieces, &c, 0, nullptr);
+  if (writer == nullptr) {
+    fprintf(stderr, "bin2dec_pipe: CreateThread: error %lu\n", GetLastError());
+    return 2;
+  }
+  const std::string program = windows_path(argv[1]);
+  for (int i = 0; i < c.runs; ++i)
+    run(program, from);
+  fflush(stdout);
+  if (c.hold) {
+    WaitForSingleObject(writer, INFINITE);
+    CloseHandle(c.to);
+  }
+  const std::string rest = read_all(from);
+  WaitForSingleObject(writer, INFINITE);
+  printf("rest %zu\n", rest.size());
+  fwrite(rest.data(), 1, rest.size(), stdout);
+  return 0;
+}
