@@ -520,8 +520,7 @@ private:
 };
 
 // Runs in turn on one Windows pipe, as the suite's Windows program reports
-// them (wine's processor times are not to be trusted), and what the pipe is
-// left with.
+// them, and what the pipe is left with.
 struct WindowsRuns {
   std::vector<Result> runs;
   std::string err;
@@ -580,11 +579,9 @@ WindowsRuns windows_pipe_report(const Scratch &tmp, pid_t pid, int runs) {
   std::string word;
   while (report >> word && word == "run") {
     Result r;
-    long cpu_ms = 0;
-    report >> r.status >> cpu_ms;
+    report >> r.status;
     report.ignore(2); // the blank and the =
     std::getline(report, r.out);
-    r.cpu = static_cast<double>(cpu_ms) / 1000;
     w.runs.push_back(r);
   }
   std::size_t n = 0;
@@ -832,12 +829,14 @@ TEST(WindowsPipe, AnsweredWhileOpen) {
   EXPECT_EQ(w.rest, "\r");
 }
 
-// The processor time, in seconds, that the Linux process running the
-// Windows program named name has used so far, or -1 while there is none:
-// wine's own figure for another process leaves out most of it.
-double wine_process_cpu(const std::string &name) {
+// How many times the Linux process running the Windows program named name in
+// the process group group has been switched to so far (its context
+// switches), or -1 while there is none. Each call that wine makes of its
+// server is one; wine's own figure of another process's processor time
+// leaves most of it out.
+long wine_process_switches(const std::string &name, pid_t group) {
   const std::string tail = "\\" + name;
-  double cpu = -1;
+  long switches = -1;
   for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
     const std::string dir = entry.path().string();
     std::ifstream cmdline(dir + "/cmdline", std::ios::binary);
@@ -846,29 +845,27 @@ double wine_process_cpu(const std::string &name) {
     if (argv0.size() < tail.size() ||
         argv0.compare(argv0.size() - tail.size(), tail.size(), tail) != 0)
       continue;
-    std::ifstream stat(dir + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto paren = line.rfind(')');
-    if (paren == std::string::npos)
+    if (getpgid(static_cast<pid_t>(
+            std::atol(entry.path().filename().string().c_str()))) != group)
       continue;
-    // After the name: the state, then fields 4 to 13, then utime and stime.
-    std::istringstream fields(line.substr(paren + 2));
-    std::string field;
-    for (int i = 3; i < 14 && fields >> field; ++i) {
-    }
-    unsigned long long utime = 0, stime = 0;
-    if (fields >> utime >> stime)
-      cpu = static_cast<double>(utime + stime) /
-            static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream status(dir + "/status");
+    long sum = 0;
+    int seen = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        sum += std::atol(line.c_str() + line.find(':') + 1);
+        ++seen;
+      }
+    if (seen == 2)
+      switches = sum;
   }
-  return cpu;
+  return switches;
 }
 
-// Waiting on an empty Windows pipe costs no processor time: while the
-// program waits two seconds for its input, it uses well under a quarter of
-// that (a look that does not wait would use nearly half, in the calls that
-// wine makes of each look).
+// Waiting on an empty Windows pipe costs nothing: while the program waits
+// two seconds for its input, there are half-seconds in which it is hardly
+// ever woken (not once, seen here; wine's start-up comes first), where
+// looks that do not wait are woken thousands of times in each.
 TEST(WindowsPipe, WaitIsIdle) {
   if (const std::string why = no_windows_pipe(); !why.empty())
     GTEST_SKIP() << why;
@@ -877,25 +874,33 @@ TEST(WindowsPipe, WaitIsIdle) {
   ASSERT_GT(pid, 0);
   const std::string name =
       std::filesystem::path(command.back()).filename().string();
-  double first = -1, last = -1;
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, long>> seen;
   // Until it ends, leaving it to be waited for.
   for (siginfo_t info{}; waitid(P_PID, static_cast<id_t>(pid), &info,
                                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
                          info.si_pid == 0;) {
-    // Only while it is there to be seen; the emulator's start-up comes first.
-    if (const double cpu = wine_process_cpu(name); cpu >= 0) {
-      if (first < 0)
-        first = cpu;
-      last = cpu;
-    }
+    if (const long n = wine_process_switches(name, pid); n >= 0)
+      seen.emplace_back(Clock::now(), n);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
   ASSERT_EQ(w.runs.size(), 1u);
   EXPECT_EQ(w.runs[0].out, "5");
-  ASSERT_GE(first, 0) << "the program was never seen running";
-  EXPECT_LT(last - first, 0.5)
-      << "used " << last - first << " s of processor time while waiting";
+  long quietest = -1;
+  for (std::size_t i = 0, j = 0; i < seen.size(); ++i) {
+    while (j < seen.size() &&
+           seen[j].first - seen[i].first < std::chrono::milliseconds(500))
+      ++j;
+    if (j < seen.size()) {
+      const long woken = seen[j].second - seen[i].second;
+      if (quietest < 0 || woken < quietest)
+        quietest = woken;
+    }
+  }
+  ASSERT_GE(quietest, 0) << "the program was not seen running for 0.5 s";
+  EXPECT_LT(quietest, 50) << "woken " << quietest
+                          << " times in its quietest half-second of waiting";
 }
 
 // A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn

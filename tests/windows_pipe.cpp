@@ -10,10 +10,9 @@
 // and its bytes. The first piece is written at once, each after it PAUSE
 // milliseconds later, each with writes of its own; the writing end is then
 // closed, or, with HOLD 1, only once the runs are over. REPORT has a line
-// "run STATUS CPU =ANSWER" for each run (STATUS -1 where it was still
-// running after 30 s and was ended; CPU its processor time in ms), then a
-// line "rest N" and the N bytes that the pipe was left with. Each run's
-// standard error is this program's.
+// "run STATUS =ANSWER" for each run (STATUS -1 where it was still running
+// after 30 s and was ended), then a line "rest N" and the N bytes that the
+// pipe was left with. Each run's standard error is this program's.
 
 #include <fcntl.h>
 #include <io.h>
@@ -105,7 +104,7 @@ std::string windows_path(std::string path) {
   return path;
 }
 
-// One run on the pipe from: its status, processor time and answer.
+// One run on the pipe from, and its line of the report.
 void run(const std::string &program, HANDLE from) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE answer = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
@@ -122,8 +121,8 @@ void run(const std::string &program, HANDLE from) {
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi{};
   std::string line = "\"" + program + "\"";
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
-                      nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &si, &pi)) {
     fprintf(stderr, "bin2dec_pipe: cannot start %s: error %lu\n",
             program.c_str(), GetLastError());
     exit(2);
@@ -139,18 +138,10 @@ void run(const std::string &program, HANDLE from) {
     GetExitCodeProcess(pi.hProcess, &code);
     status = static_cast<long>(code);
   }
-  FILETIME created, ended, kernel, user;
-  unsigned long long cpu = 0;
-  if (GetProcessTimes(pi.hProcess, &created, &ended, &kernel, &user)) {
-    for (const FILETIME &t : {kernel, user})
-      cpu += (static_cast<unsigned long long>(t.dwHighDateTime) << 32 |
-              t.dwLowDateTime) /
-             10000;
-  }
   CloseHandle(pi.hProcess);
   const std::string got = read_all(answer);
   CloseHandle(answer);
-  printf("run %ld %llu =%s\n", status, cpu, got.c_str());
+  printf("run %ld =%s\n", status, got.c_str());
 }
 
 } // namespace
