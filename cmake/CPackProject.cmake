@@ -24,9 +24,10 @@ elseif(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_BIN2DEC_TAR_NAME_${BIN2DEC_ARCH}})
 endif()
 
-# Every time in the archives is the commit's, and the zip's, which are in
-# local time, are in UTC.
-if(CPACK_BIN2DEC_EPOCH)
-  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_BIN2DEC_EPOCH})
+# Every time in the archives is the commit's, as the last build found it,
+# and the zip's, which are in local time, are in UTC.
+file(STRINGS ${CPACK_BIN2DEC_STAMP_DIR}/epoch epoch)
+if(epoch)
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
 set(ENV{TZ} UTC)

@@ -34,11 +34,10 @@ function(bin2dec_foreign)
   else()
     set(replay_option ON)
   endif()
-  # The linker and strip write the time into a Windows program's header.
-  unset(epoch)
-  if(BIN2DEC_EPOCH)
-    set(epoch ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BIN2DEC_EPOCH})
-  endif()
+  # The linker and strip write the time into a Windows program's header:
+  # the commit's, as this build found it.
+  set(epoch ${CMAKE_COMMAND} -DSTAMP_DIR=${BIN2DEC_STAMP_DIR} -P
+            ${PROJECT_SOURCE_DIR}/cmake/WithEpoch.cmake --)
   ExternalProject_Add(
     bin2dec_${arg_NAME}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -56,6 +55,7 @@ function(bin2dec_foreign)
       ${epoch} ${CMAKE_COMMAND} --install <BINARY_DIR> --strip --prefix
       <BINARY_DIR>/stripped --component bin2dec
     BUILD_BYPRODUCTS ${program} ${stripped} ${classes} ${replay})
+  add_dependencies(bin2dec_${arg_NAME} bin2dec_stamp)
   set(var BIN2DEC_${arg_NAME})
   set(${var}_STRIPPED ${stripped} PARENT_SCOPE)
   set(${var}_COMMAND ${arg_OPTIONS} ${arg_LAUNCHER} ${program} PARENT_SCOPE)

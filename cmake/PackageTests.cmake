@@ -73,7 +73,7 @@ endif()
 # folder, with another umask, time zone and locale.
 list(JOIN artifacts " " names)
 add_test(NAME package.sums
-         COMMAND sh -c "{ echo '# bin2dec ${PROJECT_VERSION}, built from commit ${BIN2DEC_COMMIT}' && '${SHA256SUM}' ${names}; } >SHA256SUMS"
+         COMMAND sh -c "{ echo \"# bin2dec ${PROJECT_VERSION}, built from commit $(cat '${BIN2DEC_STAMP_DIR}/commit')\" && '${SHA256SUM}' ${names}; } >SHA256SUMS"
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(package.sums PROPERTIES FIXTURES_SETUP sums)
 add_test(NAME package.sums.check COMMAND ${SHA256SUM} -c --strict SHA256SUMS

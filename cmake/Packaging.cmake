@@ -10,23 +10,26 @@
 # architecture, which the package presets give.
 #
 # Built twice from one commit, anywhere, the packages are the same bytes:
-# every time in them is BIN2DEC_EPOCH (see CMakeLists.txt), and every
+# every time in them is the commit's (cmake/Stamp.cmake), and every
 # permission is stated rather than taken from the umask.
 
-# Debian wants the man page and the changelog compressed, without a time
-# stamp, so that the package is the same from build to build.
-configure_file(man/bin2dec.1.in man/bin2dec.1 @ONLY)
-configure_file(packaging/changelog.in packaging/changelog @ONLY)
-set(gzipped ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
-            ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(
-  OUTPUT ${gzipped}
-  COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/man/bin2dec.1
-          ${CMAKE_BINARY_DIR}/packaging/changelog
-  DEPENDS ${CMAKE_BINARY_DIR}/man/bin2dec.1
-          ${CMAKE_BINARY_DIR}/packaging/changelog
-  VERBATIM)
-add_custom_target(docs ALL DEPENDS ${gzipped})
+# Configures template into output (in the build folder) now with every
+# variable but the commit and its dates, which keep their places, and again
+# at every build with those (cmake/Stamp.cmake), newline style style.
+function(bin2dec_stamped template output style)
+  set(BIN2DEC_COMMIT "@BIN2DEC_COMMIT@")
+  set(BIN2DEC_MAN_DATE "@BIN2DEC_MAN_DATE@")
+  set(BIN2DEC_DEB_DATE "@BIN2DEC_DEB_DATE@")
+  configure_file(${template} ${output}.in @ONLY)
+  set_property(
+    GLOBAL APPEND PROPERTY bin2dec_stamped ${CMAKE_BINARY_DIR}/${output}.in
+                           ${CMAKE_BINARY_DIR}/${output} ${style})
+  set_property(GLOBAL APPEND PROPERTY bin2dec_stamped_outputs
+                                      ${CMAKE_BINARY_DIR}/${output})
+endfunction()
+
+bin2dec_stamped(man/bin2dec.1.in man/bin2dec.1 UNIX)
+bin2dec_stamped(packaging/changelog.in packaging/changelog UNIX)
 
 # What a Debian package holds besides the program.
 function(bin2dec_install_deb_docs component)
@@ -75,13 +78,41 @@ foreach(static "linux-musl amd64 x86_64" "linux-musl-aarch64 arm64 aarch64"
 
   set(tar_dir ${BIN2DEC_TAR_NAME_${arch}})
   bin2dec_underline("bin2dec ${PROJECT_VERSION} for Linux (${tar_arch})")
-  configure_file(packaging/README-linux.txt packaging/${tar_dir}/README.txt
-                 @ONLY)
+  bin2dec_stamped(packaging/README-linux.txt packaging/${tar_dir}/README.txt
+                  UNIX)
   install(PROGRAMS ${program} DESTINATION . COMPONENT tar-${arch})
   install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1
                 ${CMAKE_BINARY_DIR}/packaging/${tar_dir}/README.txt LICENSE
           DESTINATION . COMPONENT tar-${arch})
 endforeach()
+# The commit, found at every build: the files that carry it are rewritten
+# only where it has changed. Debian wants the man page and the changelog
+# compressed, without a time stamp, so that the package is the same from
+# build to build.
+get_property(stamped GLOBAL PROPERTY bin2dec_stamped)
+file(CONFIGURE OUTPUT ${BIN2DEC_STAMP_DIR}/files.cmake
+     CONTENT "set(stamped \"@stamped@\")\n" @ONLY)
+get_property(outputs GLOBAL PROPERTY bin2dec_stamped_outputs)
+add_custom_target(
+  bin2dec_stamp ALL
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DSTAMP_DIR=${BIN2DEC_STAMP_DIR} -P
+          ${PROJECT_SOURCE_DIR}/cmake/Stamp.cmake
+  BYPRODUCTS ${BIN2DEC_STAMP_DIR}/commit ${BIN2DEC_STAMP_DIR}/epoch ${outputs}
+  COMMENT "Naming the commit"
+  VERBATIM)
+set(gzipped ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
+            ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${gzipped}
+  COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/man/bin2dec.1
+          ${CMAKE_BINARY_DIR}/packaging/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/man/bin2dec.1
+          ${CMAKE_BINARY_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(docs ALL DEPENDS ${gzipped})
+add_dependencies(docs bin2dec_stamp)
+
 if(NOT BIN2DEC_DEB_ARCHS)
   install(TARGETS bin2dec RUNTIME COMPONENT bin2dec)
   bin2dec_install_deb_docs(bin2dec)
@@ -90,8 +121,7 @@ endif()
 if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   # Text files for Windows, with its line ends.
   bin2dec_underline("bin2dec ${PROJECT_VERSION} for Windows")
-  configure_file(packaging/README-windows.txt README.txt @ONLY
-                 NEWLINE_STYLE CRLF)
+  bin2dec_stamped(packaging/README-windows.txt README.txt CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(PROGRAMS ${BIN2DEC_windows-x86_STRIPPED} DESTINATION .
           COMPONENT win32)
@@ -146,7 +176,7 @@ foreach(arch IN LISTS BIN2DEC_DEB_ARCHS)
   set(CPACK_BIN2DEC_TAR_NAME_${arch} ${BIN2DEC_TAR_NAME_${arch}})
 endforeach()
 set(CPACK_BIN2DEC_ZIP_NAME ${BIN2DEC_ZIP_NAME})
-set(CPACK_BIN2DEC_EPOCH ${BIN2DEC_EPOCH})
+set(CPACK_BIN2DEC_STAMP_DIR ${BIN2DEC_STAMP_DIR})
 
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 include(CPack)
