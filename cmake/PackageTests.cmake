@@ -67,6 +67,8 @@ if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
                 ${unpacked}/zip/${BIN2DEC_ZIP_NAME}/bin2dec.exe)
 endif()
 
+list(APPEND artifacts ${BIN2DEC_BUILDINFO})
+
 # SHA256SUMS beside the artifacts, in the form that sha256sum -c reads, led
 # by a comment (which it skips) that names the version and the commit; then
 # read back, and compared with a second build's: the same source in another
@@ -84,3 +86,7 @@ add_test(NAME package.reproducible
 set_tests_properties(package.sums.check package.reproducible
                      PROPERTIES FIXTURES_REQUIRED sums)
 set_tests_properties(package.reproducible PROPERTIES TIMEOUT 1200)
+# Every build names the commit that its source is, with no new configure:
+# after an edit, a new commit, and in a git worktree.
+add_test(NAME package.commit COMMAND ${PROJECT_SOURCE_DIR}/packaging/commit-check
+                                     ${PROJECT_SOURCE_DIR})

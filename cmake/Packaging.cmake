@@ -113,6 +113,21 @@ add_custom_command(
 add_custom_target(docs ALL DEPENDS ${gzipped})
 add_dependencies(docs bin2dec_stamp)
 
+# The release's record of its toolchain, which SHA256SUMS lists with it.
+if(BIN2DEC_DEB_ARCHS)
+  set(BIN2DEC_BUILDINFO bin2dec-${PROJECT_VERSION}.buildinfo)
+  add_custom_target(
+    buildinfo ALL
+    COMMAND
+      ${CMAKE_COMMAND} -DPACKAGES=${PROJECT_SOURCE_DIR}/packaging/toolchain
+      -DOUT=${CMAKE_BINARY_DIR}/${BIN2DEC_BUILDINFO}
+      -DVERSION=${PROJECT_VERSION} -DSTAMP_DIR=${BIN2DEC_STAMP_DIR} -P
+      ${PROJECT_SOURCE_DIR}/cmake/Buildinfo.cmake
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/${BIN2DEC_BUILDINFO}
+    VERBATIM)
+  add_dependencies(buildinfo bin2dec_stamp)
+endif()
+
 if(NOT BIN2DEC_DEB_ARCHS)
   install(TARGETS bin2dec RUNTIME COMPONENT bin2dec)
   bin2dec_install_deb_docs(bin2dec)
