@@ -85,34 +85,6 @@ foreach(static "linux-musl amd64 x86_64" "linux-musl-aarch64 arm64 aarch64"
                 ${CMAKE_BINARY_DIR}/packaging/${tar_dir}/README.txt LICENSE
           DESTINATION . COMPONENT tar-${arch})
 endforeach()
-# The commit, found at every build: the files that carry it are rewritten
-# only where it has changed. Debian wants the man page and the changelog
-# compressed, without a time stamp, so that the package is the same from
-# build to build.
-get_property(stamped GLOBAL PROPERTY bin2dec_stamped)
-file(CONFIGURE OUTPUT ${BIN2DEC_STAMP_DIR}/files.cmake
-     CONTENT "set(stamped \"@stamped@\")\n" @ONLY)
-get_property(outputs GLOBAL PROPERTY bin2dec_stamped_outputs)
-add_custom_target(
-  bin2dec_stamp ALL
-  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-          -DSTAMP_DIR=${BIN2DEC_STAMP_DIR} -P
-          ${PROJECT_SOURCE_DIR}/cmake/Stamp.cmake
-  BYPRODUCTS ${BIN2DEC_STAMP_DIR}/commit ${BIN2DEC_STAMP_DIR}/epoch ${outputs}
-  COMMENT "Naming the commit"
-  VERBATIM)
-set(gzipped ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
-            ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(
-  OUTPUT ${gzipped}
-  COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/man/bin2dec.1
-          ${CMAKE_BINARY_DIR}/packaging/changelog
-  DEPENDS ${CMAKE_BINARY_DIR}/man/bin2dec.1
-          ${CMAKE_BINARY_DIR}/packaging/changelog
-  VERBATIM)
-add_custom_target(docs ALL DEPENDS ${gzipped})
-add_dependencies(docs bin2dec_stamp)
-
 # The release's record of its toolchain, which SHA256SUMS lists with it.
 if(BIN2DEC_DEB_ARCHS)
   set(BIN2DEC_BUILDINFO bin2dec-${PROJECT_VERSION}.buildinfo)
@@ -143,6 +115,34 @@ if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt
           DESTINATION . COMPONENT win32)
 endif()
+
+# The commit, found at every build: the files that carry it are rewritten
+# only where it has changed. Debian wants the man page and the changelog
+# compressed, without a time stamp, so that the package is the same from
+# build to build.
+get_property(stamped GLOBAL PROPERTY bin2dec_stamped)
+file(CONFIGURE OUTPUT ${BIN2DEC_STAMP_DIR}/files.cmake
+     CONTENT "set(stamped \"@stamped@\")\n" @ONLY)
+get_property(outputs GLOBAL PROPERTY bin2dec_stamped_outputs)
+add_custom_target(
+  bin2dec_stamp ALL
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DSTAMP_DIR=${BIN2DEC_STAMP_DIR} -P
+          ${PROJECT_SOURCE_DIR}/cmake/Stamp.cmake
+  BYPRODUCTS ${BIN2DEC_STAMP_DIR}/commit ${BIN2DEC_STAMP_DIR}/epoch ${outputs}
+  COMMENT "Naming the commit"
+  VERBATIM)
+set(gzipped ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
+            ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${gzipped}
+  COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/man/bin2dec.1
+          ${CMAKE_BINARY_DIR}/packaging/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/man/bin2dec.1
+          ${CMAKE_BINARY_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(docs ALL DEPENDS ${gzipped})
+add_dependencies(docs bin2dec_stamp)
 
 set(CPACK_PACKAGE_NAME bin2dec)
 set(CPACK_PACKAGE_VENDOR "The bin2dec authors")
