@@ -90,3 +90,6 @@ set_tests_properties(package.reproducible PROPERTIES TIMEOUT 1200)
 # after an edit, a new commit, and in a git worktree.
 add_test(NAME package.commit COMMAND ${PROJECT_SOURCE_DIR}/packaging/commit-check
                                      ${PROJECT_SOURCE_DIR})
+# Both read the source tree's .git, which the other must not change meanwhile.
+set_tests_properties(package.reproducible package.commit PROPERTIES
+                     RESOURCE_LOCK source)
