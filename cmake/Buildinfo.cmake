@@ -17,7 +17,7 @@ string(APPEND text "Installed-Build-Depends:\n")
 set(lines "")
 foreach(name IN LISTS names)
   execute_process(
-    COMMAND ${DPKG_QUERY} -W -f=${name} (= \${Version}) ${name}
+    COMMAND ${DPKG_QUERY} -W "-f=${name} (= \${Version})" ${name}
     OUTPUT_VARIABLE line
     RESULT_VARIABLE status ERROR_QUIET)
   if(NOT status EQUAL 0)
