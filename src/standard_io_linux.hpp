@@ -104,8 +104,8 @@ private:
   // What a look returns where it cannot be had here.
   static constexpr long not_here = -2;
 
-  // False, with errno set, where standard input cannot even be asked what
-  // it is.
+  // Finds what standard input is, and sets up the looking. False, with
+  // errno set, where a call fails for any reason but a refusal.
   bool start() {
     kind = Kind::Plain;
     struct stat st;
