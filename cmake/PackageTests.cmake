@@ -93,3 +93,4 @@ add_test(NAME package.commit COMMAND ${PROJECT_SOURCE_DIR}/packaging/commit-chec
 # Both read the source tree's .git, which the other must not change meanwhile.
 set_tests_properties(package.reproducible package.commit PROPERTIES
                      RESOURCE_LOCK source)
+set_tests_properties(package.commit PROPERTIES SKIP_RETURN_CODE 77)
