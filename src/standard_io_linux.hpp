@@ -139,10 +139,14 @@ private:
   bool from_front() {
     int off = -1;
     socklen_t len = sizeof off;
+    // A kind of socket that has no peek offset says so (EOPNOTSUPP), and is
+    // looked at from the front. Where the option is not known (an old
+    // system, an emulator) or the call is refused, whether a look would
+    // start at the front cannot be told, and it is read.
     if (getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len) != 0) {
-      if (!refused(errno))
-        return false;
-      off = -1; // a socket that has no peek offset
+      if (errno != EOPNOTSUPP)
+        return refused(errno);
+      off = -1;
     }
     const int front = 0;
     if (off >= 0 &&
