@@ -6,6 +6,7 @@
 #
 #   cmake -DPACKAGES=file -DOUT=file -DVERSION=v -DSTAMP_DIR=dir
 #         -P Buildinfo.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/WriteChanged.cmake)
 find_program(DPKG_QUERY dpkg-query REQUIRED)
 file(STRINGS ${PACKAGES} names)
 file(STRINGS ${STAMP_DIR}/commit commit)
@@ -27,9 +28,4 @@ foreach(name IN LISTS names)
 endforeach()
 list(JOIN lines ",\n" joined)
 string(APPEND text "${joined}\n")
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE ${OUT} "${text}")
-endif()
+write_changed(${OUT} "${text}")

@@ -15,16 +15,7 @@
 # the build's. STAMP_DIR/files.cmake, written at configure time, lists the
 # files to configure: template, output, newline style.
 
-# Writes content to path only where it differs from what path holds.
-function(write_changed path content)
-  if(EXISTS ${path})
-    file(READ ${path} old)
-    if(old STREQUAL content)
-      return()
-    endif()
-  endif()
-  file(WRITE ${path} "${content}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/WriteChanged.cmake)
 
 set(commit "$ENV{BIN2DEC_COMMIT}")
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
