@@ -1,0 +1,317 @@
+// Failures that only the system makes, injected by strace: InjectedFault's
+// rows (`faults`) each fail a call chosen by hand, with what the program must
+// answer and leave. The sweep beside it (sweep_test.cpp) fails every call
+// of a clean run in turn.
+
+#include "harness.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace suite;
+
+// Failures that only the system makes, injected into the program's own
+// system calls. strace's fault injection fails the calls named on the
+// file that -P names, standard input's or standard output's, and no others
+// (the dynamic loader's reads, say). It needs a program whose system calls
+// are its own, not an emulator's: a native Linux one, run with no launcher.
+// What -P names: the input file, the output file, or a FIFO that is the
+// input. FifoCalls (a FIFO) and Socket (a Unix stream socket) name nothing:
+// the calls injected are ones that no other part of the program makes.
+enum class Traced { Input, Output, Fifo, FifoCalls, Socket };
+
+struct Fault {
+  const char *name;
+  std::string input;
+  std::vector<std::string> inject;
+  Traced traced;
+  std::string out;
+  std::string err = "";
+  int status = 0;
+  // What the next reader of the input gets, where the case says.
+  const char *rest = nullptr;
+};
+
+std::ostream &operator<<(std::ostream &os, const Fault &c) {
+  return os << c.name;
+}
+
+// The case's input, all of it there and its writer gone: in the file in, a
+// FIFO, or a Unix stream socket.
+int open_traced(const Fault &c, const Scratch &tmp) {
+  if (c.traced == Traced::Socket) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+      return -1;
+    EXPECT_EQ(write(sv[1], c.input.data(), c.input.size()),
+              static_cast<ssize_t>(c.input.size()));
+    close(sv[1]);
+    return sv[0];
+  }
+  if (c.traced != Traced::Fifo && c.traced != Traced::FifoCalls)
+    return open(tmp.path("in").c_str(), O_RDONLY);
+  const std::string fifo = tmp.path("fifo");
+  if (mkfifo(fifo.c_str(), 0600) != 0)
+    return -1;
+  const int in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int to = open(fifo.c_str(), O_WRONLY);
+  if (in < 0 || to < 0)
+    return -1;
+  // Room for inputs of more than one of the program's blocks.
+  fcntl(to, F_SETPIPE_SZ, 1 << 20);
+  EXPECT_EQ(write(to, c.input.data(), c.input.size()),
+            static_cast<ssize_t>(c.input.size()));
+  close(to);
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  return in;
+}
+
+class InjectedFault : public testing::TestWithParam<Fault> {};
+
+TEST_P(InjectedFault, Reported) {
+  const Fault &c = GetParam();
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
+  // LeakSanitizer, where it is built in, cannot work under a tracer.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> strace = {BIN2DEC_STRACE, "-qq", "-o", "/dev/null"};
+  strace.push_back("-E");
+  strace.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                   ":detect_leaks=0");
+  if (c.traced != Traced::Socket && c.traced != Traced::FifoCalls) {
+    strace.push_back("-P");
+    strace.push_back(tmp.path(c.traced == Traced::Input    ? "in"
+                              : c.traced == Traced::Output ? "out"
+                                                           : "fifo"));
+  }
+  for (const auto &e : c.inject) {
+    strace.push_back("-e");
+    strace.push_back(e);
+  }
+  const int in = open_traced(c, tmp);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  const Result r = run_on(in, Sink::File, tmp, {}, strace);
+  const std::string rest = rest_of(in);
+  close(in);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_TRUE(r.err == c.err || r.err == musl_reasons(c.err)) << r.err;
+  EXPECT_EQ(r.status, c.status);
+  if (c.rest) {
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+// Interrupted and would-block reads, looks and writes are tried again; a
+// look that is refused falls back to reading; a read that fails ends the run
+// with nothing written; a failed write or close of standard output, whatever
+// was written, is a write error.
+const Fault faults[] = {
+    {.name = "TeeInterrupted",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EINTR:when=1"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "TeeWouldBlock",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EAGAIN:when=1"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = " rest"},
+    // Read as any program that reads in blocks: the rest is consumed.
+    {.name = "TeeUnsupported",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=ENOSYS"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = ""},
+    {.name = "TeeRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EINVAL"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = ""},
+    {.name = "NoDescriptorForTee",
+     .input = "7 101 rest",
+     .inject = {"inject=pipe2:error=EMFILE"},
+     .traced = Traced::FifoCalls,
+     .out = "5",
+     .rest = ""},
+    // A whole block is taken by splice into /dev/null, or else read.
+    {.name = "SpliceRefused",
+     .input = std::string(70000, ' ') + "7 101 rest",
+     .inject = {"inject=splice:error=EINVAL"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = " rest"},
+    // Refused by a sandbox, as a system call that it does not allow.
+    {.name = "TeeForbidden",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EPERM"},
+     .traced = Traced::Fifo,
+     .out = "5",
+     .rest = ""},
+    {.name = "TeeFails",
+     .input = "7 101 rest",
+     .inject = {"inject=tee:error=EIO:when=1"},
+     .traced = Traced::Fifo,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    // A whole block that cannot be spliced away, nor read.
+    {.name = "DropFails",
+     .input = std::string(70000, ' ') + "7 101 rest",
+     .inject = {"inject=splice:error=EINVAL", "inject=read:error=EIO:when=1"},
+     .traced = Traced::Fifo,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    // The bytes looked at cannot be taken.
+    {.name = "TakeFails",
+     .input = "7 101 rest",
+     .inject = {"inject=splice:error=EIO"},
+     .traced = Traced::Fifo,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    {.name = "RecvInterrupted",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=EINTR:when=1"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "RecvWouldBlock",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=EAGAIN:when=1"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "RecvRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=EOPNOTSUPP"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = ""},
+    {.name = "RecvFails",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=ECONNRESET:when=1"},
+     .traced = Traced::Socket,
+     .out = "",
+     .err = "bin2dec: read error: Connection reset by peer\n",
+     .status = 1},
+    // The second getsockopt asks for the peek offset: a kind of socket
+    // with none is looked at from the front; where the option is unknown,
+    // where a look would start cannot be told, and the socket is read.
+    {.name = "NoPeekOffset",
+     .input = "7 101 rest",
+     .inject = {"inject=getsockopt:error=EOPNOTSUPP:when=2"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "PeekOffsetUnknown",
+     .input = "7 101 rest",
+     .inject = {"inject=getsockopt:error=ENOPROTOOPT:when=2"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = ""},
+    {.name = "PollFails",
+     .input = "7 101",
+     .inject = {"inject=read:error=EAGAIN:when=1",
+                "inject=poll,ppoll:error=ENOMEM:when=1"},
+     .traced = Traced::Input,
+     .out = "",
+     .err = "bin2dec: read error: Cannot allocate memory\n",
+     .status = 1},
+    {.name = "InputStatFails",
+     .input = "7 101",
+     .inject = {"inject=fstat,newfstatat,statx:error=EIO"},
+     .traced = Traced::Input,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    // Not known not to be the input's own file, it is not written.
+    {.name = "OutputStatFails",
+     .input = "7 101",
+     .inject = {"inject=fstat,newfstatat,statx:error=EIO"},
+     .traced = Traced::Output,
+     .out = "",
+     .err = "bin2dec: write error: Input/output error\n",
+     .status = 1},
+    // A file that cannot seek back keeps what was read taken.
+    {.name = "SeekRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=lseek:error=ESPIPE"},
+     .traced = Traced::Input,
+     .out = "5",
+     .rest = ""},
+    {.name = "SeekFails",
+     .input = "7 101 rest",
+     .inject = {"inject=lseek:error=EIO"},
+     .traced = Traced::Input,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1},
+    {"WriteWouldBlock",
+     "7 101",
+     {"inject=write,writev:error=EAGAIN:when=1"},
+     Traced::Output,
+     "5"},
+    {"ReadInterrupted",
+     "7 101",
+     {"inject=read:error=EINTR:when=1"},
+     Traced::Input,
+     "5"},
+    {"ReadWouldBlockPollInterrupted",
+     "7 101",
+     {"inject=read:error=EAGAIN:when=1",
+      "inject=poll,ppoll:error=EINTR:when=1"},
+     Traced::Input,
+     "5"},
+    {"ReadFailsAfterBytes",
+     "7 1",
+     {"inject=read:error=EIO:when=2"},
+     Traced::Input,
+     "",
+     "bin2dec: read error: Input/output error\n",
+     1},
+    {"WriteFails",
+     "7 101",
+     {"inject=write,writev:error=EIO"},
+     Traced::Output,
+     "",
+     "bin2dec: write error: Input/output error\n",
+     1},
+    {"CloseInterrupted",
+     "7 101",
+     {"inject=close:error=EINTR"},
+     Traced::Output,
+     "5"},
+    {"CloseFails",
+     "7 101",
+     {"inject=close:error=EIO"},
+     Traced::Output,
+     "5",
+     "bin2dec: write error: Input/output error\n",
+     1},
+};
+
+// A row's name ends in its input's medium.
+std::string fault_name(const testing::TestParamInfo<Fault> &info) {
+  const char *media[] = {"OnFile", "OnFile", "OnNamedPipe", "OnNamedPipe",
+                         "OnSocket"};
+  return info.param.name +
+         std::string(media[static_cast<int>(info.param.traced)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strace, InjectedFault, testing::ValuesIn(faults),
+                         fault_name);
+
+} // namespace

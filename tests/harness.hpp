@@ -1,0 +1,453 @@
+// The suite's harness: running the program (this build's, or the command
+// named in its place) on exact input and reading back what it did; the media
+// that standard input can be (files, pipes, sockets, a Windows pipe) and the
+// feeder that writes into them; each case's scratch folder. Every test file
+// of the suite includes it; main.cpp reads the command line into it.
+
+#ifndef BIN2DEC_HARNESS_HPP
+#define BIN2DEC_HARNESS_HPP
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char **environ;
+
+namespace suite {
+
+inline std::vector<std::string> command = {BIN2DEC_PATH};
+inline bool windows = false;
+inline std::string windows_pipe_program;
+// How the program ends a line of text: a Windows build, whose standard error
+// is in text mode, ends it with CR LF.
+inline std::string eol = "\n";
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status;
+  // The processor time that the program used, user and system, in seconds.
+  double cpu = 0;
+};
+
+// Where standard output goes.
+enum class Sink { File, DevFull, Closed };
+
+inline std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A folder of the case's own, so that cases can run side by side.
+class Scratch {
+public:
+  Scratch() {
+    std::string tmpl = testing::TempDir() + "bin2dec-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    dir = tmpl;
+  }
+  ~Scratch() {
+    for (const char *name : {"in", "out", "err", "fifo"})
+      unlink(path(name).c_str());
+    rmdir(dir.c_str());
+  }
+  std::string path(const char *name) const { return dir + "/" + name; }
+
+private:
+  std::string dir;
+};
+
+// The exit status, or 128 plus the signal that ended the process.
+inline int decode(int wstatus) {
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+// Starts the program (or what cmd names in its place), after the words of
+// prefix (a tracer, say), in a process group of its own, so that all of it
+// can be stopped at once.
+inline pid_t spawn(posix_spawn_file_actions_t &fa,
+                   const std::vector<std::string> &args,
+                   const std::vector<std::string> &prefix = {},
+                   const std::vector<std::string> &cmd = command) {
+  std::vector<char *> argv;
+  for (const auto &a : prefix)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  for (const auto &a : cmd)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  for (const auto &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // The program is to meet SIGPIPE as a shell would start it, whatever the
+  // test runner does with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t sigs;
+  sigemptyset(&sigs);
+  sigaddset(&sigs, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &sigs);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot run " << argv[0] << ": " << std::strerror(rc);
+    return -1;
+  }
+  return pid;
+}
+
+// Reads what is left from fd to its end: what the next reader of the same
+// open file would get.
+inline std::string rest_of(int fd) {
+  std::string r;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+    r.append(chunk, static_cast<std::size_t>(n));
+  return r;
+}
+
+// The status that the process pid ends with, once it has ended: within a
+// bound that only catches a program that hangs or spins, generous for
+// emulators. A program still running then is killed, with its group, and
+// the case fails.
+inline int finish(pid_t pid,
+                  std::chrono::seconds bound = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  int wstatus = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done == pid)
+    return decode(wstatus);
+  ADD_FAILURE() << "still running after " << bound.count() << " s";
+  kill(-pid, SIGKILL);
+  waitpid(pid, &wstatus, 0);
+  return -1;
+}
+
+// Starts the program, after prefix, with standard input on the descriptor
+// in (closed if -1), which stays open here, sharing its offset with the
+// program's, standard output as sink says or on the descriptor out, and
+// standard error into tmp's err.
+inline pid_t start_on(int in, Sink sink, const Scratch &tmp,
+                      const std::vector<std::string> &args = {},
+                      const std::vector<std::string> &prefix = {},
+                      int out = -1) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (in < 0)
+    posix_spawn_file_actions_addclose(&fa, 0);
+  else if (in != 0)
+    posix_spawn_file_actions_adddup2(&fa, in, 0);
+  if (out >= 0)
+    posix_spawn_file_actions_adddup2(&fa, out, 1);
+  else if (sink == Sink::File)
+    posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  else if (sink == Sink::DevFull)
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_addclose(&fa, 1);
+  posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in > 2)
+    posix_spawn_file_actions_addclose(&fa, in);
+  if (out > 2 && out != in)
+    posix_spawn_file_actions_addclose(&fa, out);
+  const pid_t pid = spawn(fa, args, prefix);
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// Runs the program once, as start_on starts it, and returns what it did.
+inline Result run_on(int in, Sink sink, const Scratch &tmp,
+                     const std::vector<std::string> &args = {},
+                     const std::vector<std::string> &prefix = {},
+                     int out = -1) {
+  const pid_t pid = start_on(in, sink, tmp, args, prefix, out);
+  if (pid < 0)
+    return {"", "", -1};
+  const int status = finish(pid);
+  return {slurp(tmp.path("out")), slurp(tmp.path("err")), status};
+}
+
+// Text as the program writes it: its lines end in eol.
+inline std::string text(const std::string &s) {
+  std::string r;
+  for (const char ch : s)
+    r += ch == '\n' ? eol : std::string(1, ch);
+  return r;
+}
+
+inline std::string repeat(const std::string &s, std::size_t times) {
+  std::string r;
+  r.reserve(s.size() * times);
+  while (times-- > 0)
+    r += s;
+  return r;
+}
+
+// What the program's standard input is: a file of the input bytes, or a
+// pipe, a non-blocking pipe, a pipe in packet mode (each write a packet,
+// where a read shorter than a packet loses the rest of it), a Unix stream
+// socket or a TCP connection on loopback, written into by another thread as
+// the program runs; or, for a Windows build, a pipe that Windows made, which
+// the suite's Windows program writes into.
+enum class Medium { File, Pipe, NonBlocking, Packet, Socket, Tcp, WinPipe };
+
+inline std::ostream &operator<<(std::ostream &os, Medium m) {
+  const char *names[] = {"File",   "Pipe", "NonBlockingPipe", "PacketPipe",
+                         "Socket", "Tcp",  "WinPipe"};
+  return os << names[static_cast<int>(m)];
+}
+
+// A TCP connection on loopback: the accepted end, to read from, and the
+// connecting one.
+inline bool tcp_pair(int fds[2]) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  const auto sa = reinterpret_cast<sockaddr *>(&addr);
+  bool ok = listener >= 0 && bind(listener, sa, sizeof addr) == 0 &&
+            listen(listener, 1) == 0 && getsockname(listener, sa, &len) == 0 &&
+            (fds[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 &&
+            connect(fds[1], sa, sizeof addr) == 0 &&
+            (fds[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;
+  if (listener >= 0)
+    close(listener);
+  return ok;
+}
+
+// The input as the medium gives it: the reading end for the program, which
+// stays open here, sharing its offset or its content with the program's,
+// and, for the live media, a thread that writes the pieces, each with
+// writes of its own (in packet mode, packets of their own), then after a
+// pause later, and closes its end.
+class Feeder {
+public:
+  Feeder(Medium medium, const Scratch &tmp, const std::string &first,
+         const std::string &later = "")
+      : Feeder(medium, tmp, std::vector<std::string>{first}, later) {}
+  Feeder(Medium medium, const Scratch &tmp,
+         const std::vector<std::string> &pieces,
+         const std::string &later = "") {
+    if (medium == Medium::File) {
+      std::ofstream file(tmp.path("in"), std::ios::binary);
+      for (const auto &piece : pieces)
+        file << piece;
+      file << later;
+      file.close();
+      fd = open(tmp.path("in").c_str(), O_RDONLY);
+      EXPECT_GE(fd, 0) << std::strerror(errno);
+      return;
+    }
+    int p[2] = {-1, -1};
+    bool ok = false;
+    if (medium == Medium::Socket)
+      ok = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) == 0;
+    else if (medium == Medium::Tcp)
+      ok = tcp_pair(p);
+    else
+      ok = pipe2(p, O_CLOEXEC | (medium == Medium::Packet ? O_DIRECT : 0)) == 0;
+    EXPECT_TRUE(ok) << std::strerror(errno);
+    if (!ok)
+      return;
+    // The flag belongs to the pipe, so the program's end has it too.
+    if (medium == Medium::NonBlocking)
+      fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) | O_NONBLOCK);
+    fd = p[0];
+    writer = std::thread([w = p[1], pieces, later] {
+      const auto put = [w](const std::string &s) {
+        for (std::size_t at = 0; at < s.size();) {
+          const ssize_t n = write(w, s.data() + at, s.size() - at);
+          if (n <= 0)
+            break;
+          at += static_cast<std::size_t>(n);
+        }
+      };
+      for (const auto &piece : pieces)
+        put(piece);
+      if (!later.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        put(later);
+      }
+      close(w);
+    });
+  }
+  ~Feeder() {
+    finish();
+    if (fd >= 0)
+      close(fd);
+  }
+  // What the next reader gets: the rest, to the end of the input.
+  std::string rest() {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string r = rest_of(fd);
+    finish();
+    return r;
+  }
+  int fd = -1;
+
+private:
+  void finish() {
+    if (writer.joinable())
+      writer.join();
+  }
+  std::thread writer;
+};
+
+// Runs in turn on one Windows pipe, as the suite's Windows program reports
+// them, and what the pipe is left with.
+struct WindowsRuns {
+  std::vector<Result> runs;
+  std::string err;
+  std::string rest;
+};
+
+// Why the Windows pipe cannot be had for the case, or "".
+inline std::string no_windows_pipe() {
+  if (!windows)
+    return "a pipe that Windows made needs the Windows build";
+  if (windows_pipe_program.empty())
+    return "no Windows pipe program was named (--pipe)";
+  return "";
+}
+
+// Starts the Windows program runs times in turn on a pipe that Windows made:
+// the suite's Windows program writes the pieces into it, pause apart, and
+// closes its end then or, with hold, once the runs are over. Its report
+// goes to tmp's out.
+inline pid_t start_windows_pipe(const Scratch &tmp,
+                                const std::vector<std::string> &pieces,
+                                int runs, int pause_ms, bool hold) {
+  {
+    std::ofstream c(tmp.path("in"), std::ios::binary);
+    c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << '\n';
+    for (const auto &piece : pieces)
+      c << piece.size() << '\n' << piece;
+  }
+  // The launcher, then the pipe program, which starts the Windows program.
+  std::vector<std::string> cmd(command.begin(), command.end() - 1);
+  cmd.push_back(windows_pipe_program);
+  cmd.push_back(command.back());
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const pid_t pid = spawn(fa, {}, {}, cmd);
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// What the Windows pipe program started by start_windows_pipe reports, once
+// it has ended.
+inline WindowsRuns windows_pipe_report(const Scratch &tmp, pid_t pid,
+                                       int runs) {
+  WindowsRuns w;
+  if (pid < 0 || finish(pid, std::chrono::seconds(100)) != 0) {
+    ADD_FAILURE() << "the Windows pipe program failed: "
+                  << slurp(tmp.path("err"));
+    return w;
+  }
+  w.err = slurp(tmp.path("err"));
+  std::istringstream report(slurp(tmp.path("out")));
+  std::string word;
+  while (report >> word && word == "run") {
+    Result r;
+    report >> r.status;
+    report.ignore(2); // the blank and the =
+    std::getline(report, r.out);
+    w.runs.push_back(r);
+  }
+  std::size_t n = 0;
+  if (word == "rest" && report >> n && report.ignore(1)) {
+    w.rest.resize(n);
+    report.read(w.rest.data(), static_cast<std::streamsize>(n));
+  }
+  EXPECT_EQ(w.runs.size(), static_cast<std::size_t>(runs));
+  return w;
+}
+
+inline WindowsRuns on_windows_pipe(const std::vector<std::string> &pieces,
+                                   int runs, int pause_ms, bool hold) {
+  Scratch tmp;
+  return windows_pipe_report(
+      tmp, start_windows_pipe(tmp, pieces, runs, pause_ms, hold), runs);
+}
+
+// What fd gives until its end, or until the deadline: a bound that only
+// catches a program that waits for what it does not need, generous for
+// slow machines and emulators.
+inline std::string read_until(int fd,
+                              std::chrono::steady_clock::time_point deadline) {
+  std::string got;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      break;
+    char chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0)
+      break;
+    got.append(chunk, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Why a test of system calls cannot run on this build's program, or "".
+inline std::string unfit_for_faults() {
+  if (windows || command.size() > 1)
+    return "the program runs under a launcher, whose system calls these are";
+  if (std::string(BIN2DEC_STRACE).empty())
+    return "strace was not found when the tests were configured";
+  return "";
+}
+
+// Text as a program built against musl gives it, whose reasons are worded
+// otherwise.
+inline std::string musl_reasons(std::string s) {
+  const std::pair<std::string, std::string> reasons[] = {
+      {"Input/output error", "I/O error"},
+      {"Cannot allocate memory", "Out of memory"}};
+  for (const auto &[glibc, musl] : reasons)
+    if (const auto at = s.find(glibc); at != std::string::npos)
+      s.replace(at, glibc.size(), musl);
+  return s;
+}
+
+} // namespace suite
+
+#endif

@@ -1,0 +1,220 @@
+// Live input, written while the program runs: a terminal (a pseudo-terminal in
+// canonical mode), a pipe that stays open, a non-blocking pipe that is empty
+// for a while (LiveInput's rows, `conversations`), and a socket read that a
+// stop and a continue interrupt. The answer must come at once, without
+// waiting for input that it does not need, and waiting must cost nothing.
+
+#include "harness.hpp"
+
+#include <pty.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace suite;
+
+// A line typed at a terminal is taken whole: what follows the numeral on it
+// is not handed to the shell as a command.
+TEST(Terminal, TakesTheLineWhole) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0)
+      << std::strerror(errno);
+  const std::string line = "7 101 rm -rf x\n";
+  ASSERT_EQ(write(master, line.data(), line.size()),
+            static_cast<ssize_t>(line.size()));
+  Scratch tmp;
+  const Result r = run_on(slave, Sink::File, tmp);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  char left[64];
+  EXPECT_EQ(read(slave, left, sizeof left), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  close(slave);
+  close(master);
+}
+
+// Where live input comes from: a pipe, a non-blocking one, or a
+// pseudo-terminal in canonical mode, as a shell leaves it, where what is typed
+// reaches the program a line at a time and Ctrl-D on a line of its own is the
+// end of the input, with the terminal still there after it.
+enum class Live { Pipe, NonBlocking, Terminal };
+
+// Runs the program on live input, writes the pieces into it, each after the
+// pause, closes the writer's end if told to, and returns what the program
+// wrote by the time it exited. The bound is only there so that a program that
+// waits for input it does not need fails rather than hangs, and is generous
+// for slow machines and emulators.
+Result
+converse(Live live, const std::vector<std::string> &pieces, bool close_input,
+         std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
+  int in[2];
+  if (live == Live::Terminal
+          ? openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0
+          : pipe(in) != 0) {
+    ADD_FAILURE() << "pipe or pseudo-terminal: " << std::strerror(errno);
+    return {"", "", -1};
+  }
+  // The flag belongs to the pipe, so the program's end has it too.
+  if (live == Live::NonBlocking)
+    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+  const int to = in[1];
+  int out[2];
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {"", "", -1};
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  for (const int fd : {in[0], to, out[0], out[1]})
+    posix_spawn_file_actions_addclose(&fa, fd);
+  const pid_t pid = spawn(fa, {});
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+
+  for (const auto &piece : pieces) {
+    std::this_thread::sleep_for(pause);
+    EXPECT_EQ(write(to, piece.data(), piece.size()),
+              static_cast<ssize_t>(piece.size()));
+  }
+  if (close_input)
+    close(to);
+
+  // Standard output reaches its end when the program exits.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const std::string got = read_until(out[0], deadline);
+  int wstatus = 0;
+  pid_t done = 0;
+  rusage ru{};
+  while (pid > 0 && (done = wait4(pid, &wstatus, WNOHANG, &ru)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (pid > 0 && done == 0) {
+    kill(pid, SIGKILL);
+    wait4(pid, &wstatus, 0, &ru);
+  }
+  if (!close_input)
+    close(to);
+  close(out[0]);
+  EXPECT_EQ(done, pid) << "still running when the answer was due";
+  const auto seconds = [](const timeval &t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {got, "", decode(wstatus),
+          seconds(ru.ru_utime) + seconds(ru.ru_stime)};
+}
+
+// One row: the pieces written, whether the writer then closes its end, and
+// what the program must answer, at once, while the writer may still be there.
+struct Conversation {
+  const char *name;
+  Live live;
+  std::vector<std::string> pieces;
+  bool close_input;
+  std::string out;
+};
+
+std::ostream &operator<<(std::ostream &os, const Conversation &c) {
+  return os << c.name;
+}
+
+class LiveInput : public testing::TestWithParam<Conversation> {};
+
+TEST_P(LiveInput, AnsweredAtOnce) {
+  const Conversation &c = GetParam();
+  if (windows && c.live == Live::Terminal)
+    GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
+  const Result r = converse(c.live, c.pieces, c.close_input);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.status, 0);
+}
+
+// bin2dec reads no further than the numeral, and a non-blocking pipe with
+// nothing in it yet is not the end of the input.
+const Conversation conversations[] = {
+    {"PipeLineWhileOpen", Live::Pipe, {"7 1010101\n"}, false, "85"},
+    // A CR is white space that needs no byte after it.
+    {"PipeCarriageReturnWhileOpen", Live::Pipe, {"7 101\r"}, false, "5"},
+    {"NonBlockingPipePieces", Live::NonBlocking, {"7 1", "01"}, true, "5"},
+    {"NonBlockingPipeWhileOpen", Live::NonBlocking, {"7 101\n"}, false, "5"},
+    {"NonBlockingPipePiecesWhileOpen",
+     Live::NonBlocking,
+     {"7 1", "01\n"},
+     false,
+     "5"},
+    {"TerminalLine", Live::Terminal, {"7 1010101\n"}, false, "85"},
+    {"TerminalTwoLines", Live::Terminal, {"7\n", "101\n"}, false, "5"},
+    // Ctrl-D after "7" hands the 7 over; Ctrl-D again ends the input, for
+    // good: nothing more is read from the terminal.
+    {"TerminalEndIsFinal", Live::Terminal, {"7", "\x04", "\x04"}, false, "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Live, LiveInput, testing::ValuesIn(conversations),
+                         [](const auto &info) { return info.param.name; });
+
+// Waiting on an empty non-blocking pipe costs no processor time: a second's
+// wait adds well under a tenth of it to what the same run costs with the
+// input there from the start (which covers an emulator's own start-up).
+TEST(NonBlockingPipe, WaitIsIdle) {
+  const auto wait = std::chrono::seconds(1);
+  const Result at_once = converse(Live::NonBlocking, {"7 101\n"}, false,
+                                  std::chrono::milliseconds(0));
+  const Result waited = converse(Live::NonBlocking, {"7 101\n"}, false, wait);
+  EXPECT_EQ(at_once.out, "5");
+  EXPECT_EQ(waited.out, "5");
+  EXPECT_LT(waited.cpu - at_once.cpu, 0.1)
+      << "used " << waited.cpu << " s of processor time waiting, against "
+      << at_once.cpu << " s without the wait";
+}
+
+// A read of a socket with a receive timeout fails with EINTR when the
+// process is stopped and continued, as Ctrl-Z and fg do, with no handler of
+// its own: it is read again, and the answer is as usual.
+TEST(StoppedAndContinued, SocketWithTimeout) {
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  // Close-on-exec, so that the program holds no writer's end of its own.
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
+      << std::strerror(errno);
+  const timeval timeout{20, 0};
+  ASSERT_EQ(
+      setsockopt(sv[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0)
+      << std::strerror(errno);
+  Scratch tmp;
+  const pid_t pid = start_on(sv[0], Sink::File, tmp);
+  close(sv[0]);
+  ASSERT_GT(pid, 0);
+
+  // Stopped only once it sleeps, in its read.
+  const auto asleep = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto paren = line.rfind(')');
+    return paren != std::string::npos && line.compare(paren, 3, ") S") == 0;
+  };
+  for (int i = 0; i < 2000 && !asleep(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(asleep()) << "never waited for its input";
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(write(sv[1], "7 101", 5), 5);
+  close(sv[1]);
+  const int status = finish(pid);
+  EXPECT_EQ(slurp(tmp.path("out")), "5");
+  EXPECT_EQ(slurp(tmp.path("err")), "");
+  EXPECT_EQ(status, 0);
+}
+} // namespace

@@ -1,0 +1,420 @@
+// What each medium leaves for the next reader of the same input: a file, a
+// pipe (blocking, non-blocking, in packet mode), a Unix stream socket, TCP and,
+// for a Windows build, a pipe that Windows made. LeavesRest's rows
+// (`leftovers`) run on every medium; RunsInTurn and RandomPairs run the
+// program again and again on one input; SocketPeekOffset, TcpReset and the
+// WindowsPipe tests are about one medium each. Every case's name ends in
+// its medium.
+
+#include "harness.hpp"
+
+#include "model.hpp"
+
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace suite;
+
+// What the program leaves of its input for the next reader of the same pipe,
+// socket or open file: everything after the last byte that "%d %d" takes.
+// The byte that ends an integer is only looked at; a sign that begins none is
+// taken, and so is white space before a missing integer.
+struct Leftover {
+  const char *name;
+  std::string input;
+  std::string out;
+  std::string rest;
+  // Written after a pause, once the program has read what came before.
+  std::string later = "";
+};
+
+std::ostream &operator<<(std::ostream &os, const Leftover &c) {
+  return os << c.name;
+}
+
+class LeavesRest : public testing::TestWithParam<std::tuple<Leftover, Medium>> {
+};
+
+TEST_P(LeavesRest, ForTheNextReader) {
+  const auto &[c, medium] = GetParam();
+  if (windows && (medium == Medium::Socket || medium == Medium::Tcp))
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (medium == Medium::WinPipe) {
+    if (const std::string why = no_windows_pipe(); !why.empty())
+      GTEST_SKIP() << why;
+    std::vector<std::string> pieces = {c.input};
+    if (!c.later.empty())
+      pieces.push_back(c.later);
+    const WindowsRuns w = on_windows_pipe(pieces, 1, 100, false);
+    ASSERT_EQ(w.runs.size(), 1u);
+    EXPECT_EQ(w.runs[0].out, c.out);
+    EXPECT_EQ(w.runs[0].status, 0);
+    EXPECT_EQ(w.err, "");
+    EXPECT_EQ(w.rest, c.rest);
+    return;
+  }
+  Scratch tmp;
+  Feeder in(medium, tmp, c.input, c.later);
+  ASSERT_GE(in.fd, 0);
+  const Result r = run_on(in.fd, Sink::File, tmp);
+  const std::string rest = in.rest();
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // Windows cannot look at a pipe from a Linux program: the Windows build
+  // reads it as any program that reads in blocks does.
+  if (!windows || medium == Medium::File) {
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+// Blank lines that fill the reader's first block up to the byte before
+// "7 101" begins, so that the numeral ends at the block's end less by bytes.
+std::string padded(std::size_t by) {
+  return std::string((1 << 16) - 5 - by, '\n') + "7 101";
+}
+
+const Leftover leftovers[] = {
+    {"WorkedExampleThenText", "7 1010101 rest of the file\n", "85",
+     " rest of the file\n"},
+    {"MissingNumeral", "7 x rest", "0", "x rest"},
+    {"SignBeginsNothing", "7 -x rest", "0", "x rest"},
+    {"FirstSignBeginsNothing", "- 101 rest", "0", " 101 rest"},
+    {"WhiteSpaceThenEnd", "7 \n\t", "0", ""},
+    {"SaturatedNumeral", "7 99999999999999999999x", "137727", "x"},
+    {"LineEndsCrLf", "7\r\n101\r\nrest", "5", "\r\nrest"},
+    {"CtrlZAfterNumeral", "7 101\x1a 11", "5", "\x1a 11"},
+    // After a Ctrl-Z, which ends a Windows program's input for good, no
+    // numeral comes, however much more is written.
+    {"CtrlZThenMore", "7 \x1a", "0",
+     "\x1a"
+     "101",
+     "101"},
+    {"NumeralSplitAcrossWrites", "7 10", "5", " rest", "1 rest"},
+    {"NumeralEndsBlock", padded(0) + " rest", "5", " rest"},
+    {"NumeralEndsByteBeforeBlock", padded(1) + " rest", "5", " rest"},
+    {"NumeralEndsByteAfterBlock", padded(0) + "1 rest", "11", " rest"},
+    {"RunsSpanBlocks",
+     std::string(3 << 16, '\t') + "7 " + std::string(200000, '0') + "1 rest",
+     "1", " rest"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, LeavesRest,
+    testing::Combine(testing::ValuesIn(leftovers),
+                     testing::Values(Medium::File, Medium::Pipe,
+                                     Medium::NonBlocking, Medium::Packet,
+                                     Medium::Socket, Medium::Tcp,
+                                     Medium::WinPipe)),
+    [](const auto &info) {
+      std::ostringstream name;
+      name << std::get<0>(info.param).name << "On" << std::get<1>(info.param);
+      return name.str();
+    });
+
+// Runs in turn on one input each take the next pair.
+class RunsInTurn : public testing::TestWithParam<Medium> {};
+
+TEST_P(RunsInTurn, TakePairsInTurn) {
+  const Medium medium = GetParam();
+  const std::string input = "0 101\r\n0 11\r\n0 1\r\n";
+  const std::vector<std::string> want = {"5", "3", "1"};
+  if (medium == Medium::WinPipe) {
+    if (const std::string why = no_windows_pipe(); !why.empty())
+      GTEST_SKIP() << why;
+    const WindowsRuns w = on_windows_pipe({input}, 3, 0, false);
+    std::vector<std::string> outs;
+    for (const Result &r : w.runs)
+      outs.push_back(r.out);
+    EXPECT_EQ(outs, want);
+    EXPECT_EQ(w.rest, "\r\n");
+    return;
+  }
+  if (windows && medium != Medium::File)
+    GTEST_SKIP() << "Windows cannot look at a pipe from a Linux program";
+  Scratch tmp;
+  Feeder in(medium, tmp, input);
+  ASSERT_GE(in.fd, 0);
+  std::vector<std::string> outs;
+  for (int i = 0; i < 3; ++i)
+    outs.push_back(run_on(in.fd, Sink::File, tmp).out);
+  EXPECT_EQ(outs, want);
+  EXPECT_EQ(in.rest(), "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, RunsInTurn,
+                         testing::Values(Medium::File, Medium::Pipe,
+                                         Medium::Packet, Medium::Socket,
+                                         Medium::Tcp, Medium::WinPipe),
+                         testing::PrintToStringParamName());
+
+// Runs in turn on a long input of random pairs, written in random pieces:
+// each answer, and what is left at the end, is the model's. The pairs have
+// white space of every kind or none, signs, signs that begin no integer,
+// leading zeros and integers past 32 bits; the pieces cut them anywhere.
+class RandomPairs : public testing::TestWithParam<Medium> {};
+
+TEST_P(RandomPairs, AsTheModelTakesThem) {
+  const Medium medium = GetParam();
+  if (medium == Medium::WinPipe) {
+    if (const std::string why = no_windows_pipe(); !why.empty())
+      GTEST_SKIP() << why;
+  } else if (windows && medium != Medium::File) {
+    GTEST_SKIP() << "Windows cannot look at a pipe from a Linux program";
+  }
+  std::mt19937 rng(20261220);
+  const auto pick = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const auto integer = [&] {
+    const char *signs[] = {"", "", "", "+", "-"};
+    std::string r = signs[pick(5)];
+    if (!r.empty() && pick(5) == 0)
+      return r + " "; // a sign that begins no integer
+    if (pick(4) == 0)
+      r.append(pick(4), '0');
+    const std::size_t digits = pick(8) == 0 ? 10 + pick(15) : 1 + pick(8);
+    for (std::size_t i = 0; i < digits; ++i)
+      r += static_cast<char>('0' + pick(pick(2) == 0 ? 2 : 10));
+    return r;
+  };
+  const auto blank = [&] {
+    const char *blanks[] = {" ", "\n", "\t", "\r\n", " \v\f\r", "  \n\t "};
+    return std::string(blanks[pick(6)]);
+  };
+  // Launchers start slowly: fewer runs under them.
+  const int runs = windows || command.size() > 1 ? 40 : 200;
+  std::string text;
+  for (int i = 0; i < runs; ++i) {
+    text += blank() + integer();
+    // With no white space, a sign separates two integers, and digits join.
+    text += pick(6) == 0 ? "" : blank();
+    text += integer();
+  }
+  text += " rest";
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = std::min(text.size() - at, 1 + pick(40));
+    pieces.push_back(text.substr(at, n));
+    at += n;
+  }
+
+  Scratch tmp;
+  std::vector<Result> results;
+  std::string rest;
+  if (medium == Medium::WinPipe) {
+    WindowsRuns w = on_windows_pipe(pieces, runs, 0, false);
+    results = w.runs;
+    rest = w.rest;
+  } else {
+    Feeder in(medium, tmp, pieces);
+    ASSERT_GE(in.fd, 0);
+    for (int i = 0; i < runs; ++i)
+      results.push_back(run_on(in.fd, Sink::File, tmp));
+    rest = in.rest();
+  }
+  ASSERT_EQ(results.size(), static_cast<std::size_t>(runs));
+  std::size_t at = 0;
+  for (int i = 0; i < runs; ++i) {
+    const model::Run want = model::run(text.substr(at));
+    ASSERT_EQ(results[i].out, std::to_string(want.out))
+        << "run " << i << " at byte " << at << " of " << text;
+    ASSERT_EQ(results[i].status, 0);
+    at += want.taken;
+  }
+  EXPECT_EQ(rest, text.substr(at));
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, RandomPairs,
+                         testing::Values(Medium::File, Medium::Pipe,
+                                         Medium::NonBlocking, Medium::Packet,
+                                         Medium::Socket, Medium::Tcp,
+                                         Medium::WinPipe),
+                         testing::PrintToStringParamName());
+
+// A numeral and a CR, which needs no byte after it, in a Windows pipe whose
+// writer stays: answered at once, not when the writer goes.
+TEST(WindowsPipe, AnsweredWhileOpen) {
+  if (const std::string why = no_windows_pipe(); !why.empty())
+    GTEST_SKIP() << why;
+  const WindowsRuns w = on_windows_pipe({"7 101\r"}, 1, 0, true);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "5");
+  EXPECT_EQ(w.runs[0].status, 0);
+  EXPECT_EQ(w.rest, "\r");
+}
+
+// How many times the Linux process running the Windows program named name in
+// the process group group has been switched to so far (its context
+// switches), or -1 while there is none. Each call that wine makes of its
+// server is one; wine's own figure of another process's processor time
+// leaves most of it out.
+long wine_process_switches(const std::string &name, pid_t group) {
+  const std::string tail = "\\" + name;
+  long switches = -1;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string dir = entry.path().string();
+    std::ifstream cmdline(dir + "/cmdline", std::ios::binary);
+    std::string argv0;
+    std::getline(cmdline, argv0, '\0');
+    if (argv0.size() < tail.size() ||
+        argv0.compare(argv0.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    if (getpgid(static_cast<pid_t>(
+            std::atol(entry.path().filename().string().c_str()))) != group)
+      continue;
+    std::ifstream status(dir + "/status");
+    long sum = 0;
+    int seen = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        sum += std::atol(line.c_str() + line.find(':') + 1);
+        ++seen;
+      }
+    if (seen == 2)
+      switches = sum;
+  }
+  return switches;
+}
+
+// Waiting on an empty Windows pipe costs nothing: while the program waits
+// two seconds for its input, there are half-seconds in which it is hardly
+// ever woken (not once, seen here; wine's start-up comes first), where
+// looks that do not wait are woken thousands of times in each.
+TEST(WindowsPipe, WaitIsIdle) {
+  if (const std::string why = no_windows_pipe(); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  const pid_t pid = start_windows_pipe(tmp, {"", "7 101\n"}, 1, 2000, false);
+  ASSERT_GT(pid, 0);
+  const std::string name =
+      std::filesystem::path(command.back()).filename().string();
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, long>> seen;
+  // Until it ends, leaving it to be waited for.
+  for (siginfo_t info{}; waitid(P_PID, static_cast<id_t>(pid), &info,
+                                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid == 0;) {
+    if (const long n = wine_process_switches(name, pid); n >= 0)
+      seen.emplace_back(Clock::now(), n);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "5");
+  long quietest = -1;
+  for (std::size_t i = 0, j = 0; i < seen.size(); ++i) {
+    while (j < seen.size() &&
+           seen[j].first - seen[i].first < std::chrono::milliseconds(500))
+      ++j;
+    if (j < seen.size()) {
+      const long woken = seen[j].second - seen[i].second;
+      if (quietest < 0 || woken < quietest)
+        quietest = woken;
+    }
+  }
+  ASSERT_GE(quietest, 0) << "the program was not seen running for 0.5 s";
+  EXPECT_LT(quietest, 50) << "woken " << quietest
+                          << " times in its quietest half-second of waiting";
+}
+
+// A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn
+// each take the next pair, and each leaves the offset where a plain reader
+// of what it took would have: back by that many bytes, and never below 0.
+struct PeekOffset {
+  const char *name;
+  int offset;
+  int after_first, after_second;
+};
+
+std::ostream &operator<<(std::ostream &os, const PeekOffset &c) {
+  return os << c.name;
+}
+
+class SocketPeekOffset : public testing::TestWithParam<PeekOffset> {};
+
+TEST_P(SocketPeekOffset, LooksFromTheFront) {
+  const PeekOffset &c = GetParam();
+  if (windows)
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
+      << std::strerror(errno);
+  const std::string input = "0 101 0 11 rest";
+  ASSERT_EQ(write(sv[1], input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  close(sv[1]);
+  if (c.offset >= 0) {
+    ASSERT_EQ(
+        setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &c.offset, sizeof c.offset),
+        0)
+        << std::strerror(errno);
+  }
+  const auto offset = [fd = sv[0]] {
+    int off = -2;
+    socklen_t len = sizeof off;
+    getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &off, &len);
+    return off;
+  };
+  Scratch tmp;
+  if (command.size() > 1) {
+    // qemu-user knows no SO_PEEK_OFF, so that the program cannot tell where
+    // a look would start, and reads the socket.
+    EXPECT_EQ(run_on(sv[0], Sink::File, tmp).out, "5");
+    close(sv[0]);
+    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
+  }
+  std::vector<std::string> outs;
+  std::vector<int> offsets;
+  for (int i = 0; i < 2; ++i) {
+    const Result r = run_on(sv[0], Sink::File, tmp);
+    outs.push_back(r.out);
+    EXPECT_EQ(r.err, "");
+    offsets.push_back(offset());
+  }
+  EXPECT_EQ(outs, (std::vector<std::string>{"5", "3"}));
+  EXPECT_EQ(offsets, (std::vector<int>{c.after_first, c.after_second}));
+  // Read as the next reader would, from the front.
+  const int off = -1;
+  setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off);
+  EXPECT_EQ(rest_of(sv[0]), " rest");
+  close(sv[0]);
+}
+
+const PeekOffset peek_offsets[] = {
+    {"Off", -1, -1, -1},         {"AtTheFront", 0, 0, 0},
+    {"InTheFirstPair", 2, 0, 0}, {"InTheSecondPair", 7, 2, 0},
+    {"PastTheEnd", 100, 95, 90},
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, SocketPeekOffset,
+                         testing::ValuesIn(peek_offsets),
+                         [](const auto &info) { return info.param.name; });
+
+// A TCP connection reset by its peer when only part of the pair has come is
+// a failure to read, not the end of the input.
+TEST(TcpReset, IsAReadError) {
+  if (windows)
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  int fds[2] = {-1, -1};
+  ASSERT_TRUE(tcp_pair(fds)) << std::strerror(errno);
+  ASSERT_EQ(write(fds[1], "0 10", 4), 4);
+  const linger reset{1, 0};
+  ASSERT_EQ(setsockopt(fds[1], SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0)
+      << std::strerror(errno);
+  close(fds[1]);
+  Scratch tmp;
+  const Result r = run_on(fds[0], Sink::File, tmp);
+  close(fds[0]);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bin2dec: read error: Connection reset by peer\n");
+  EXPECT_EQ(r.status, 1);
+}
+} // namespace

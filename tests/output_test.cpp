@@ -1,0 +1,175 @@
+// Where the answer goes: standard output that is standard input's own file
+// (SharedFile's rows, `shared`), a file on another device with the same inode
+// number, a full non-blocking pipe that is waited for, and a full device met
+// by an unbuffered stream.
+
+#include "harness.hpp"
+
+#include <elf.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace suite;
+
+// With standard output standard input's own read-write file, as in
+// "{ bin2dec; bin2dec; } <>f >&0", the input stays whole, each answer goes
+// after it, and the next run still starts just past the numeral before.
+struct Shared {
+  const char *name;
+  std::string input;
+  // One run each, in turn.
+  std::vector<std::string> errs;
+  // What the next reader of the shared offset gets, and the file.
+  std::string rest, file;
+  // A limit on the size of the files that the program writes, if not 0.
+  int fsize = 0;
+};
+
+std::ostream &operator<<(std::ostream &os, const Shared &c) {
+  return os << c.name;
+}
+
+class SharedFile : public testing::TestWithParam<Shared> {};
+
+TEST_P(SharedFile, AnswersAfterTheInput) {
+  const Shared &c = GetParam();
+  if (windows)
+    GTEST_SKIP()
+        << "the Windows build writes where standard output's offset is";
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
+  const int fd = open(tmp.path("in").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  // With SIGXFSZ ignored, a write past the limit fails with EFBIG.
+  std::vector<std::string> prefix;
+  if (c.fsize > 0)
+    prefix = {"prlimit", "--fsize=" + std::to_string(c.fsize), "sh",
+              "-c",      "trap '' XFSZ; exec \"$@\"",          "sh"};
+  for (const auto &want : c.errs) {
+    const Result r = run_on(fd, Sink::File, tmp, {}, prefix, fd);
+    EXPECT_EQ(r.err, want);
+    EXPECT_EQ(r.status, want.empty() ? 0 : 1) << want;
+  }
+  EXPECT_EQ(rest_of(fd), c.rest);
+  close(fd);
+  EXPECT_EQ(slurp(tmp.path("in")), c.file);
+}
+
+const Shared shared[] = {
+    {"TwoRuns", "1 101 7 11\n", {"", ""}, "\n53", "1 101 7 11\n53"},
+    // The answer goes at the end, which is the start of the empty file.
+    {"Empty", "", {""}, "0", "0"},
+    // Only the answer's first byte fits under the limit: the rest of it is
+    // not written in that byte's place.
+    {"SizeLimit",
+     std::string(1014, ' ') + "0 1010101",
+     {"bin2dec: write error: File too large\n"},
+     "8",
+     std::string(1014, ' ') + "0 1010101" + "8",
+     1024},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, SharedFile, testing::ValuesIn(shared),
+                         [](const auto &info) { return info.param.name; });
+
+// Standard input and output on two file systems, in files with the same
+// inode number: two new tmpfs mounts, in a mount namespace of the test's
+// own, number their files alike. The output is not the input's file, and
+// takes the answer where its offset is, at its start, not at its end.
+TEST(OtherDevice, SameInodeIsAnotherFile) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build has no inode numbers";
+  Scratch tmp;
+  const std::string a = tmp.path("a"), b = tmp.path("b");
+  for (const auto &dir : {a, b})
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << std::strerror(errno);
+  // Exit 77: no namespace or mount to be had here.
+  const std::string script =
+      "mount -t tmpfs t \"$1\" && mount -t tmpfs t \"$2\" || exit 77\n"
+      "a=$1/f b=$2/f; shift 2\n"
+      "printf '7 101' >\"$a\"; printf xx >\"$b\"\n"
+      "[ \"$(stat -c %i \"$a\")\" = \"$(stat -c %i \"$b\")\" ] || exit 77\n"
+      "\"$@\" <\"$a\" 1<>\"$b\"; echo $? >&2; cat \"$b\" >&2\n";
+  const Result r =
+      run_on(-1, Sink::File, tmp, {},
+             {"unshare", "-rm", "sh", "-c", script, "sh", a, b}, -1);
+  rmdir(a.c_str());
+  rmdir(b.c_str());
+  if (r.status == 77)
+    GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "0\n5x");
+}
+
+// Standard output a non-blocking pipe that is full when the program writes:
+// it waits until the reader makes room, and the answer arrives whole.
+TEST(NonBlockingOutput, FullPipeWaitedFor) {
+  int out[2], in[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0) << std::strerror(errno);
+  fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
+  std::size_t filled = 0;
+  const std::string chunk(4096, 'x');
+  for (ssize_t n; (n = write(out[1], chunk.data(), chunk.size())) > 0;)
+    filled += static_cast<std::size_t>(n);
+  ASSERT_EQ(errno, EAGAIN);
+  // The input's writer stays: what the program waits for is its output.
+  ASSERT_EQ(write(in[1], "7 101\n", 6), 6);
+  Scratch tmp;
+  const pid_t pid = start_on(in[0], Sink::File, tmp, {}, {}, out[1]);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string got = read_until(out[0], std::chrono::steady_clock::now() +
+                                                 std::chrono::seconds(30));
+  close(in[1]);
+  close(out[0]);
+  EXPECT_EQ(finish(pid), 0);
+  EXPECT_EQ(got.size(), filled + 1);
+  EXPECT_EQ(got.substr(std::min(filled, got.size())), "5");
+  EXPECT_EQ(slurp(tmp.path("err")), "");
+}
+
+// Whether the 64-bit ELF program at path names a dynamic loader, so that
+// LD_PRELOAD, and with it stdbuf, can reach it.
+bool dynamic(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  Elf64_Ehdr eh{};
+  if (!f.read(reinterpret_cast<char *>(&eh), sizeof eh) ||
+      std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+      eh.e_ident[EI_CLASS] != ELFCLASS64)
+    return false;
+  for (unsigned i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph{};
+    f.seekg(static_cast<std::streamoff>(eh.e_phoff + i * sizeof ph));
+    if (!f.read(reinterpret_cast<char *>(&ph), sizeof ph))
+      return false;
+    if (ph.p_type == PT_INTERP)
+      return true;
+  }
+  return false;
+}
+
+// With standard output unbuffered, printf itself meets the full device, and
+// only the stream's error flag tells of it.
+TEST(UnbufferedOutput, DeviceFull) {
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  if (!dynamic(command[0]))
+    GTEST_SKIP() << "a static program cannot be made unbuffered by stdbuf";
+  Scratch tmp;
+  std::ofstream(tmp.path("in"), std::ios::binary) << "7 101";
+  const int in = open(tmp.path("in").c_str(), O_RDONLY);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  const Result r = run_on(in, Sink::DevFull, tmp, {}, {"stdbuf", "-o0"});
+  close(in);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bin2dec: write error: No space left on device\n");
+  EXPECT_EQ(r.status, 1);
+}
+} // namespace
