@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace bin2dec {
@@ -165,21 +166,26 @@ private:
         0, POLLIN, [&] { return static_cast<long>(tee(0, own[1], n, 0)); });
     if (k < 0)
       return refused(errno) ? not_here : -1;
-    for (long got = 0; got < k;) {
+    return drain(p, static_cast<size_t>(k)) ? k : -1;
+  }
+
+  // Reads the k bytes that the program's own pipe holds into p. False, with
+  // errno set, where that fails.
+  bool drain(unsigned char *p, size_t k) {
+    for (size_t got = 0; got < k;) {
       const long r = again(own[0], POLLIN, [&] {
-        return static_cast<long>(
-            read(own[0], p + got, static_cast<size_t>(k - got)));
+        return static_cast<long>(read(own[0], p + got, k - got));
       });
       if (r < 0)
-        return -1;
+        return false;
       if (r == 0) {
         // Cannot be: the program holds the pipe's writing end.
         errno = EIO;
-        return -1;
+        return false;
       }
-      got += r;
+      got += static_cast<size_t>(r);
     }
-    return k;
+    return true;
   }
 
   // What the socket holds, up to n bytes, left in it.
@@ -195,6 +201,7 @@ private:
   // that fails.
   bool stop_looking() {
     kind = Kind::Plain;
+    sink = -2;
     int *const fds[] = {&own[0], &own[1], &null};
     for (int *fd : fds)
       if (*fd >= 0) {
@@ -206,35 +213,38 @@ private:
     const size_t was = static_cast<size_t>(peek_off);
     const int off = static_cast<int>(taken < was ? was - taken : 0);
     peek_off = -1;
-    return setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0;
+    // Refused, it stays where the takes left it, at the front.
+    return setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0 ||
+           refused(errno);
   }
 
   // Takes from standard input the next n bytes, which a look has found
-  // there. From a pipe, by splice(2) into /dev/null (opened once), which
-  // copies none of them, and takes just n bytes even from a pipe in packet
-  // mode (O_DIRECT), where a read shorter than a packet would lose the rest
-  // of it. From a socket, or where /dev/null or splice cannot be had, they
-  // are read into the reader's block, which has no more use for them.
-  // False, with errno set, where taking fails.
+  // there. From a pipe, by splice(2), which takes just n bytes even from a
+  // pipe in packet mode (O_DIRECT), where a read shorter than a packet would
+  // lose the rest of it: into /dev/null, which copies none of them, or,
+  // where that is not to be had, into the program's own pipe, which is then
+  // read. From a socket, or where splice is refused, they are read into the
+  // reader's block, which has no more use for them. False, with errno set,
+  // where taking fails.
   bool take(size_t n) {
-    if (kind == Kind::Pipe && n > 0 && null < 0 && !no_null)
-      no_null = (null = open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0;
-    while (n > 0 && null >= 0) {
+    if (kind == Kind::Pipe && n > 0 && sink < 0)
+      sink = null_device();
+    while (n > 0 && sink >= 0) {
       const long r = again(0, POLLIN, [&] {
-        return static_cast<long>(splice(0, nullptr, null, nullptr, n, 0));
+        return static_cast<long>(splice(0, nullptr, sink, nullptr, n, 0));
       });
       if (r < 0 && !refused(errno))
         return false;
       if (r < 0) {
-        (void)close(null);
-        null = -1;
-        no_null = true;
-      } else if (r == 0) {
-        return true; // the bytes are gone: another reader took them
-      } else {
-        n -= static_cast<size_t>(r);
-        taken += static_cast<size_t>(r);
+        sink = -2;
+        break;
       }
+      if (r == 0)
+        return true; // the bytes are gone: another reader took them
+      if (sink == own[1] && !drain(block, static_cast<size_t>(r)))
+        return false;
+      n -= static_cast<size_t>(r);
+      taken += static_cast<size_t>(r);
     }
     while (n > 0) {
       const long r = again(
@@ -249,12 +259,31 @@ private:
     return true;
   }
 
+  // /dev/null for the takes from a pipe, where it is the null device, or
+  // else the program's own pipe. It is opened so that it cannot block,
+  // whatever has been put in its place, and a file or a FIFO there is
+  // never written into.
+  int null_device() {
+    int fd;
+    do
+      fd = open("/dev/null", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
+        st.st_rdev == makedev(1, 3))
+      return null = fd;
+    if (fd >= 0)
+      (void)close(fd);
+    return own[1];
+  }
+
   Kind kind = Kind::Unknown;
   // The program's own pipe, that tee copies into: reading end, writing end.
   int own[2] = {-1, -1};
-  // /dev/null, opened for take() once bytes are to be taken from a pipe.
-  int null = -1;
-  bool no_null = false;
+  // /dev/null, where take() found it; what take() splices into (/dev/null or
+  // the program's own pipe), -1 before the first take, -2 where splice was
+  // refused.
+  int null = -1, sink = -1;
   // A socket's peek offset as the program found it, or -1 where it had none.
   int peek_off = -1;
   // How many bytes the last look found, which are still in standard input,
