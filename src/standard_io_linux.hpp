@@ -61,12 +61,13 @@ public:
     if (kind == Kind::Pipe || kind == Kind::Socket) {
       // The reader asks again only once it has taken all of the last look.
       if (!take(held))
-        return -1;
+        return failed();
       held = 0;
       const long r = kind == Kind::Pipe ? tee_into(p, n) : peek_into(p, n);
+      if (r < 0 && r != not_here)
+        return failed();
       if (r != not_here) {
-        if (r > 0)
-          held = static_cast<size_t>(r);
+        held = static_cast<size_t>(r);
         return r;
       }
       if (!stop_looking())
@@ -195,6 +196,16 @@ private:
     return r < 0 && refused(errno) ? not_here : r;
   }
 
+  // Where a look or a take has failed, the run ends with nothing more
+  // taken: a socket's peek offset is set back by what was taken, as after
+  // the answer. -1, with errno that of the failure.
+  long failed() {
+    const int err = errno;
+    (void)stop_looking();
+    errno = err;
+    return -1;
+  }
+
   // From here on standard input is read: the program's own descriptors are
   // closed, and a socket's peek offset is set back by what was taken, as a
   // plain reader's reads would have set it. False, with errno set, where
@@ -213,7 +224,8 @@ private:
     const size_t was = static_cast<size_t>(peek_off);
     const int off = static_cast<int>(taken < was ? was - taken : 0);
     peek_off = -1;
-    // Refused, it stays where the takes left it, at the front.
+    // Refused, it stays where the looks and takes left it, which changes
+    // neither the answer nor the rest.
     return setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0 ||
            refused(errno);
   }

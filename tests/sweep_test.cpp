@@ -1,0 +1,538 @@
+// The fault sweep: on every medium, each of the program's own system calls
+// fails in turn, one occurrence and one errno a run, and every outcome must be
+// one that the man page allows. A clean run under strace lists the calls
+// (after the C library's start-up, from the program's first look at standard
+// input); then each occurrence fails with each errno of the classes that
+// apply to its call (`errnos`), and the outcome is classed:
+//   kept      status 0, the answer, and the rest and the peek offset exactly
+//             as with no fault;
+//   read      status 0, the answer, and the rest that a plain reader of
+//             whole blocks leaves: only for a refusal, or no descriptor left;
+//   reported  "bin2dec: read error: <reason>" (or write error), status 1,
+//             nothing written, and the input holding every byte that the
+//             run had not taken when the call failed;
+//   wrong     anything else, which fails the case.
+// Each case is one medium and one output (`rows`); it prints its table.
+
+#include "harness.hpp"
+
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace suite;
+
+// What standard input is, and where standard output goes.
+enum class In {
+  File,
+  Pipe,
+  PipeInTwoPieces,
+  PacketPipe,
+  NonBlockingPipe,
+  NamedPipe,
+  Socket,
+  SocketPeekOffset,
+  Tcp,
+  SharedFile
+};
+enum class Out { Pipe, File, FullPipe };
+
+struct Row {
+  In in;
+  Out out;
+};
+
+std::string name_of(const Row &r) {
+  const char *ins[] = {"File",
+                       "Pipe",
+                       "PipeInTwoPieces",
+                       "PacketPipe",
+                       "NonBlockingPipe",
+                       "NamedPipe",
+                       "Socket",
+                       "SocketPeekOffset",
+                       "Tcp",
+                       "SharedFile"};
+  const char *outs[] = {"ToPipe", "ToFile", "ToFullPipe"};
+  std::string name = ins[static_cast<int>(r.in)];
+  return r.in == In::SharedFile ? name : name + outs[static_cast<int>(r.out)];
+}
+
+std::ostream &operator<<(std::ostream &os, const Row &r) {
+  return os << name_of(r);
+}
+
+const std::string input = "0 101 0 11 rest";
+// The first piece of PipeInTwoPieces, which ends inside the numeral.
+const std::size_t first_piece = 4;
+// The offset that SocketPeekOffset starts with, inside the first pair.
+const int start_offset = 2;
+
+// What one run did, and what it left.
+struct Outcome {
+  int status = -1;
+  std::string out, err, rest;
+  // The socket's peek offset after the run, or -1 where it has none.
+  int offset = -1;
+  // The shared file after the run.
+  std::string file;
+  std::string log;
+};
+
+// The calls that the program makes of its own, by the names that strace
+// gives them here.
+const char *const traced =
+    "trace=read,recvfrom,tee,splice,poll,ppoll,open,openat,write,pwrite64,"
+    "close,pipe2,getsockopt,setsockopt,lseek,fstat,newfstatat,statx";
+
+// Whether the program that strace, pid, runs is waiting in poll.
+bool polling(pid_t pid) {
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" +
+                           std::to_string(pid) + "/children";
+  long child = 0, call = -1;
+  if (!(std::ifstream(task) >> child) ||
+      !(std::ifstream("/proc/" + std::to_string(child) + "/syscall") >> call))
+    return false;
+  return call == SYS_poll || call == SYS_ppoll;
+}
+
+// Runs the program once under strace, with the injections given, on the
+// row's medium and output.
+Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
+  Scratch tmp;
+  Outcome o;
+  const std::string log = tmp.path("fifo"); // a name that Scratch removes
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> prefix = {
+      BIN2DEC_STRACE,
+      "-qq",
+      "-o",
+      log,
+      "-e",
+      traced,
+      "-e",
+      "signal=none",
+      "-E",
+      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+  for (const auto &e : inject) {
+    prefix.push_back("-e");
+    prefix.push_back(e);
+  }
+
+  // The program's standard input, which stays open here, and its writer,
+  // where it has one still to write.
+  int in = -1, writer = -1;
+  switch (row.in) {
+  case In::File:
+  case In::SharedFile:
+    std::ofstream(tmp.path("in"), std::ios::binary) << input;
+    in = open(tmp.path("in").c_str(), row.in == In::File ? O_RDONLY : O_RDWR);
+    break;
+  case In::NamedPipe: {
+    const std::string fifo = tmp.path("out") + ".fifo";
+    if (mkfifo(fifo.c_str(), 0600) == 0) {
+      in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      writer = open(fifo.c_str(), O_WRONLY);
+      fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+      unlink(fifo.c_str());
+    }
+    break;
+  }
+  case In::Socket:
+  case In::SocketPeekOffset:
+  case In::Tcp: {
+    int sv[2] = {-1, -1};
+    if (row.in == In::Tcp
+            ? tcp_pair(sv)
+            : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) == 0) {
+      in = sv[0];
+      writer = sv[1];
+    }
+    if (row.in == In::SocketPeekOffset)
+      setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &start_offset,
+                 sizeof start_offset);
+    break;
+  }
+  default: {
+    int p[2] = {-1, -1};
+    if (pipe2(p, O_CLOEXEC | (row.in == In::PacketPipe ? O_DIRECT : 0)) == 0) {
+      in = p[0];
+      writer = p[1];
+    }
+    if (row.in == In::NonBlockingPipe)
+      fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+  }
+  }
+  if (in < 0 ||
+      (writer < 0 && row.in != In::File && row.in != In::SharedFile)) {
+    ADD_FAILURE() << "cannot make the input: " << std::strerror(errno);
+    return o;
+  }
+  const std::size_t now =
+      row.in == In::PipeInTwoPieces ? first_piece : input.size();
+  if (writer >= 0) {
+    EXPECT_EQ(write(writer, input.data(), now), static_cast<ssize_t>(now));
+    if (now == input.size()) {
+      close(writer);
+      writer = -1;
+    }
+  }
+
+  // Standard output: a pipe read here, the scratch file, or a non-blocking
+  // pipe that is full when the program writes, drained late.
+  int out[2] = {-1, -1};
+  std::size_t filled = 0;
+  if (row.in == In::SharedFile) {
+    out[1] = in;
+  } else if (row.out != Out::File) {
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+    if (row.out == Out::FullPipe) {
+      fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
+      const std::string chunk(4096, 'x');
+      for (ssize_t n; (n = write(out[1], chunk.data(), chunk.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    }
+  }
+
+  const pid_t pid = start_on(in, Sink::File, tmp, {}, prefix, out[1]);
+  if (out[1] >= 0 && out[1] != in)
+    close(out[1]);
+  const auto exited = [pid] {
+    siginfo_t info{};
+    return pid <= 0 ||
+           waitid(P_PID, static_cast<id_t>(pid), &info,
+                  WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid != 0;
+  };
+  if (writer >= 0) {
+    // The second piece once the program has taken the first and waits for
+    // more, or has ended.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int held = 1; held > 0 && !exited() &&
+                       std::chrono::steady_clock::now() < deadline;) {
+      if (ioctl(in, FIONREAD, &held) != 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(write(writer, input.data() + now, input.size() - now),
+              static_cast<ssize_t>(input.size() - now));
+    close(writer);
+  }
+  if (out[0] >= 0) {
+    // Drained once the program waits for room, or has ended.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (row.out == Out::FullPipe && !exited() && !polling(pid) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string got = read_until(
+        out[0], std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    close(out[0]);
+    if (got.size() < filled || got.compare(0, filled, std::string(filled, 'x')))
+      o.out = "(the full pipe's bytes were not kept before the answer)";
+    else
+      o.out = got.substr(filled);
+  }
+  o.status = pid > 0 ? finish(pid) : -1;
+  if (row.out == Out::File && row.in != In::SharedFile)
+    o.out = slurp(tmp.path("out"));
+  o.err = slurp(tmp.path("err"));
+  o.log = slurp(log);
+
+  if (row.in == In::SocketPeekOffset || row.in == In::Socket ||
+      row.in == In::Tcp) {
+    socklen_t len = sizeof o.offset;
+    if (getsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &o.offset, &len) != 0)
+      o.offset = -1;
+    const int off = -1;
+    setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off);
+  }
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  o.rest = rest_of(in);
+  close(in);
+  if (row.in == In::SharedFile) {
+    o.file = slurp(tmp.path("in"));
+    // The answer goes at the file's end, and so is at the end of the rest
+    // too: the rest is what is left of the input.
+    o.out = o.file.substr(std::min(o.file.size(), input.size()));
+    o.rest.resize(o.rest.size() - std::min(o.rest.size(), o.out.size()));
+  }
+  return o;
+}
+
+// One call of the program's, as strace shows it.
+struct Call {
+  std::string name;
+  // Which call of that name it is in the whole trace, from 1, as strace's
+  // when= counts them.
+  int nth = 0;
+  std::string line;
+  // Its first argument, where that is a descriptor, else -1.
+  int fd = -1;
+};
+
+std::vector<Call> calls_of(const std::string &log) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::istringstream lines(log);
+  bool own = false;
+  for (std::string line; std::getline(lines, line);) {
+    const auto paren = line.find('(');
+    if (paren == std::string::npos || line.compare(0, 3, "---") == 0 ||
+        line.compare(0, 3, "+++") == 0)
+      continue;
+    Call c{line.substr(0, paren), ++seen[line.substr(0, paren)], line};
+    const char *args = line.c_str() + paren + 1;
+    if (*args == '[') // poll's [{fd=N, ...}]
+      args = std::strstr(args, "fd=") ? std::strstr(args, "fd=") + 3 : args;
+    char *end = nullptr;
+    const long fd = std::strtol(args, &end, 10);
+    if (end != args)
+      c.fd = static_cast<int>(fd);
+    // The program's own calls begin with its look at standard input.
+    own = own || (c.fd == 0 && (c.name == "fstat" || c.name == "newfstatat" ||
+                                c.name == "statx"));
+    if (own)
+      calls.push_back(c);
+  }
+  return calls;
+}
+
+// The return value of a call's line, or -1.
+long result_of(const std::string &line) {
+  const auto eq = line.rfind(" = ");
+  return eq == std::string::npos
+             ? -1
+             : std::strtol(line.c_str() + eq + 3, nullptr, 10);
+}
+
+// How many bytes the program had taken from standard input when the call
+// that strace failed came, from the log of that run.
+std::size_t taken_before_fault(const std::string &log) {
+  std::size_t taken = 0;
+  for (const Call &c : calls_of(log)) {
+    if (c.line.find("(INJECTED)") != std::string::npos)
+      break;
+    const long r = result_of(c.line);
+    if (c.fd != 0 || r <= 0)
+      continue;
+    if (c.name == "lseek")
+      taken = static_cast<std::size_t>(r);
+    else if (c.name == "read" || c.name == "splice" ||
+             (c.name == "recvfrom" &&
+              c.line.find("MSG_PEEK") == std::string::npos))
+      taken += static_cast<std::size_t>(r);
+  }
+  return taken;
+}
+
+enum Class { Refusal, NoDescriptor, Interrupted, WouldBlock, Failure };
+
+struct Errno {
+  int e;
+  const char *name;
+  Class cls;
+};
+
+// The errnos that a call is failed with, by class: a refusal (no such call,
+// not allowed, not for this descriptor), no descriptor left, an interrupt,
+// a non-blocking descriptor's refusal to wait, and a failure.
+std::vector<Errno> errnos(const Call &c, In in) {
+  const std::string &n = c.name;
+  const auto is = [&n](std::initializer_list<const char *> names) {
+    for (const char *x : names)
+      if (n == x)
+        return true;
+    return false;
+  };
+  // No kernel refuses a close.
+  std::vector<Errno> r;
+  if (n != "close")
+    r = {{ENOSYS, "ENOSYS", Refusal},
+         {EPERM, "EPERM", Refusal},
+         {EINVAL, "EINVAL", Refusal}};
+  const bool peek_off = c.line.find("SO_PEEK_OFF") != std::string::npos;
+  if (is({"getsockopt", "setsockopt"})) {
+    // No kernel says that a socket with a peek offset has none.
+    if (!(peek_off && in == In::SocketPeekOffset))
+      r.push_back({EOPNOTSUPP, "EOPNOTSUPP", Refusal});
+    r.push_back({ENOPROTOOPT, "ENOPROTOOPT", Refusal});
+  }
+  if (n == "lseek")
+    r.push_back({ESPIPE, "ESPIPE", Refusal});
+  if (is({"pipe2", "open", "openat"})) {
+    r.push_back({EMFILE, "EMFILE", NoDescriptor});
+    r.push_back({ENFILE, "ENFILE", NoDescriptor});
+  }
+  if (is({"read", "recvfrom", "tee", "splice", "poll", "ppoll", "open",
+          "openat", "write", "pwrite64", "close"}))
+    r.push_back({EINTR, "EINTR", Interrupted});
+  if (is({"read", "recvfrom", "tee", "splice", "write", "pwrite64"}))
+    r.push_back({EAGAIN, "EAGAIN", WouldBlock});
+  r.push_back({EIO, "EIO", Failure});
+  r.push_back({ENOMEM, "ENOMEM", Failure});
+  if (n == "recvfrom")
+    r.push_back({ECONNRESET, "ECONNRESET", Failure});
+  if (is({"write", "pwrite64"})) {
+    r.push_back({ENOSPC, "ENOSPC", Failure});
+    r.push_back({EPIPE, "EPIPE", Failure});
+  }
+  return r;
+}
+
+// The calls that the program cannot do without: a refusal of one of these
+// may be reported.
+bool needed(const Call &c) {
+  for (const char *n : {"read", "write", "pwrite64", "fstat", "newfstatat",
+                        "statx", "poll", "ppoll"})
+    if (c.name == n)
+      return true;
+  return false;
+}
+
+enum class Verdict { Kept, OffsetLeft, Read, Reported, Wrong };
+
+const char *verdict_name(Verdict v) {
+  const char *names[] = {"kept", "offset left", "read", "reported", "WRONG"};
+  return names[static_cast<int>(v)];
+}
+
+class FaultSweep : public testing::TestWithParam<Row> {};
+
+TEST_P(FaultSweep, EveryCallFailsInTurn) {
+  const Row &row = GetParam();
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  const bool socket = row.in == In::Socket || row.in == In::SocketPeekOffset ||
+                      row.in == In::Tcp;
+  const Outcome clean = run_traced(row, {});
+  // Where no fault came: as the man page says every medium leaves it.
+  ASSERT_EQ(clean.status, 0) << clean.err << clean.log;
+  ASSERT_EQ(clean.out, "5");
+  ASSERT_EQ(clean.rest, " 0 11 rest");
+  if (row.in == In::SocketPeekOffset) {
+    ASSERT_EQ(clean.offset, 0);
+  }
+  const std::vector<Call> calls = calls_of(clean.log);
+  ASSERT_FALSE(calls.empty()) << "no call of the program's own in\n"
+                              << clean.log;
+  // What a plain reader of whole blocks leaves: all of this input taken,
+  // and the peek offset back by all of it.
+  const std::string plain_rest;
+  const int plain_offset = row.in == In::SocketPeekOffset ? 0 : clean.offset;
+
+  std::map<Verdict, int> counts;
+  std::ostringstream table;
+  int wrong = 0;
+  for (const Call &c : calls) {
+    for (const Errno &e : errnos(c, row.in)) {
+      const std::string inject = "inject=" + c.name + ":error=" + e.name +
+                                 ":when=" + std::to_string(c.nth);
+      const Outcome o = run_traced(row, {inject});
+      const bool output = c.fd == 1 && c.name != "read" && c.name != "recvfrom";
+      const std::string reason = std::string(output ? "bin2dec: write error: "
+                                                    : "bin2dec: read error: ") +
+                                 std::strerror(e.e) + "\n";
+      const std::size_t taken = taken_before_fault(o.log);
+      const bool answered = o.status == 0 && o.out == "5" && o.err.empty();
+      Verdict v = Verdict::Wrong;
+      if (answered && o.rest == clean.rest && o.offset == clean.offset)
+        v = Verdict::Kept;
+      else if (answered && o.rest == clean.rest && c.name == "setsockopt")
+        v = Verdict::OffsetLeft;
+      else if (answered && o.rest == plain_rest && o.offset == plain_offset)
+        v = Verdict::Read;
+      else if (o.status == 1 &&
+               // What was written before a write failed stays written.
+               o.out == std::string("5").substr(0, output ? o.out.size() : 0) &&
+               (o.err == reason || o.err == musl_reasons(reason)) &&
+               taken <= input.size() && o.rest == input.substr(taken) &&
+               // A failed setting of the offset leaves it where it was.
+               (!socket || c.name == "setsockopt" ||
+                o.offset == (o.offset < 0 ? -1
+                             : static_cast<int>(taken) >= start_offset
+                                 ? 0
+                                 : start_offset - static_cast<int>(taken))))
+        v = Verdict::Reported;
+      // Which outcomes each class allows.
+      bool allowed = false;
+      switch (e.cls) {
+      case Interrupted:
+      case WouldBlock:
+        allowed = v == Verdict::Kept;
+        break;
+      case Refusal:
+        // Refused the last setting of the peek offset, the program leaves
+        // it where its looks and takes left it.
+        allowed = v == Verdict::Kept || v == Verdict::Read ||
+                  v == Verdict::OffsetLeft ||
+                  (v == Verdict::Reported && needed(c));
+        break;
+      case NoDescriptor:
+        allowed = v == Verdict::Kept || v == Verdict::Read;
+        break;
+      case Failure:
+        allowed = v == Verdict::Kept || v == Verdict::Reported;
+        break;
+      }
+      ++counts[v];
+      char line[160];
+      std::snprintf(line, sizeof line, "%-18s %-11s %3d %-12s %s%s\n",
+                    name_of(row).c_str(), c.name.c_str(), c.nth, e.name,
+                    verdict_name(v), allowed ? "" : "  <- not allowed");
+      table << line;
+      if (!allowed) {
+        ++wrong;
+        ADD_FAILURE() << name_of(row) << ": " << c.line << " failing with "
+                      << e.name << " gave status " << o.status << ", out \""
+                      << o.out << "\", err \"" << o.err << "\", rest \""
+                      << o.rest << "\", offset " << o.offset << ", " << taken
+                      << " bytes taken before it";
+      }
+    }
+  }
+  int runs = 0;
+  for (const auto &[v, n] : counts)
+    runs += n;
+  std::printf("%s%s: %d runs: %d kept, %d offset left, %d read, %d "
+              "reported, %d wrong\n",
+              table.str().c_str(), name_of(row).c_str(), runs,
+              counts[Verdict::Kept], counts[Verdict::OffsetLeft],
+              counts[Verdict::Read], counts[Verdict::Reported],
+              counts[Verdict::Wrong]);
+  EXPECT_EQ(wrong, 0);
+}
+
+const Row rows[] = {
+    {In::File, Out::Pipe},
+    {In::Pipe, Out::Pipe},
+    {In::PipeInTwoPieces, Out::Pipe},
+    {In::PacketPipe, Out::Pipe},
+    {In::NonBlockingPipe, Out::Pipe},
+    {In::NamedPipe, Out::Pipe},
+    {In::Socket, Out::Pipe},
+    {In::SocketPeekOffset, Out::Pipe},
+    {In::Tcp, Out::Pipe},
+    {In::SharedFile, Out::File},
+    {In::File, Out::File},
+    {In::Pipe, Out::File},
+    {In::File, Out::FullPipe},
+    {In::Pipe, Out::FullPipe},
+    {In::Socket, Out::FullPipe},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
+                         [](const auto &info) { return name_of(info.param); });
+
+} // namespace
