@@ -6,4 +6,6 @@
 
 #include <string>
 
-model::Run model_run(const std::string &text) { return model::run(text); }
+model::Run model_run(const std::string &text) {
+  return model::run(text.data(), text.size());
+}

@@ -223,7 +223,7 @@ TEST_P(RandomPairs, AsTheModelTakesThem) {
   ASSERT_EQ(results.size(), static_cast<std::size_t>(runs));
   std::size_t at = 0;
   for (int i = 0; i < runs; ++i) {
-    const model::Run want = model::run(text.substr(at));
+    const model::Run want = model::run(text.data() + at, text.size() - at);
     ASSERT_EQ(results[i].out, std::to_string(want.out))
         << "run " << i << " at byte " << at << " of " << text;
     ASSERT_EQ(results[i].status, 0);

@@ -1,0 +1,193 @@
+// The reader's check against the model, which the fuzz target and the
+// small-scope test share: the program's own reading and conversion
+// (bin2dec::answer) run on a text that arrives in reads as a plan says, and
+// the answer, the bytes taken and the read error compared with what the model
+// says of the same text.
+//
+// Whatever lies in the reader's block past the bytes a read gave is
+// poisoned, so that AddressSanitizer, where it is built in, stops any look
+// beyond them, and the bytes just past them would change the answer: digits,
+// or letters where the input ends with a failed read, so that a look past
+// them finds a digit that is not there, or misses one that is. Once the input has ended (or failed), it has more to give, and
+// a reader that asks again fails the check: the end is final, as it is for
+// "%d %d" at a terminal. The bytes that the reader takes (those read less
+// those it says are unread) must be those that the model takes. C headers
+// only, so that every platform's build can run it.
+
+#ifndef BIN2DEC_READER_CHECK_HPP
+#define BIN2DEC_READER_CHECK_HPP
+
+#include "bin2dec.hpp"
+#include "model.hpp"
+
+#if defined(__has_include) && __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#define ASAN_UNPOISON_MEMORY_REGION(p, n) ((void)(p), (void)(n))
+#endif
+
+#include <errno.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+
+namespace check {
+
+// How far past the bytes it was given a slip of the reader could plausibly
+// look: two of its widest steps.
+#ifdef BIN2DEC_VECTORS
+constexpr size_t reach = 2 * bin2dec::widest_step;
+#else
+constexpr size_t reach = 2 * sizeof(bin2dec::Word);
+#endif
+
+// How the text arrives. mode 0: every read gives 1 + param bytes; 1: reads
+// of 1 to 64 bytes, 2: of 1 byte to two blocks, drawn from a generator
+// seeded with param; 3: each read gives all it may; 4: the reads give the
+// cuts' counts in turn, then all they may. fails: the input ends with a
+// failed read (EIO) rather than its end.
+struct Plan {
+  unsigned mode = 3, param = 0;
+  bool fails = false;
+  const size_t *cuts = nullptr;
+  size_t ncuts = 0;
+};
+
+struct Feed {
+  const char *text;
+  size_t size;
+  Plan plan;
+  uint32_t state = plan.param;
+  size_t off = 0, cut = 0;
+  unsigned char *block = nullptr;
+  size_t room = 0;
+  // How many bytes at the start of the block are not poisoned.
+  size_t lit = 0;
+  bool ended = false;
+  // What went wrong with the reader's reads, if anything.
+  const char *fault = nullptr;
+
+  size_t next(size_t most) {
+    state = state * 1103515245 + 12345;
+    return 1 + (state >> 8) % most;
+  }
+
+  long read(unsigned char *p, size_t n) {
+    if (ended) {
+      fault = "read again after the end";
+    } else if (block == nullptr) {
+      block = p;
+      room = lit = n;
+    } else if (p != block || n != room) {
+      fault = "read into another block";
+    }
+    if (fault != nullptr) {
+      errno = EIO;
+      return -1;
+    }
+    size_t k = size - off;
+    if (plan.mode == 0)
+      k = k < 1 + plan.param ? k : 1 + plan.param;
+    else if (plan.mode == 1 || plan.mode == 2) {
+      const size_t most = next(plan.mode == 1 ? 64 : 2 * n);
+      k = k < most ? k : most;
+    } else if (plan.mode == 4 && cut < plan.ncuts) {
+      k = k < plan.cuts[cut] ? k : plan.cuts[cut];
+      ++cut;
+    }
+    k = k < n ? k : n;
+    ended = k == 0;
+    show(k);
+    if (k == 0 && plan.fails) {
+      errno = EIO;
+      return -1;
+    }
+    memcpy(p, text + off, k);
+    off += k;
+    return static_cast<long>(k);
+  }
+
+  // Leaves the block's first k bytes readable and the rest poisoned, the
+  // bytes that a look past them could reach being digits or letters. The cost is in
+  // proportion to k and to what changes, not to the block.
+  void show(size_t k) {
+    const size_t end = room < k + reach ? room : k + reach;
+    if (lit < end)
+      ASAN_UNPOISON_MEMORY_REGION(block + lit, end - lit);
+    memset(block + k, plan.fails ? 'x' : '1', end - k);
+    ASAN_POISON_MEMORY_REGION(block + k, (lit > end ? lit : end) - k);
+    lit = k;
+  }
+};
+
+struct Source {
+  Feed *feed;
+  long operator()(unsigned char *p, size_t n) const { return feed->read(p, n); }
+};
+
+// The text as C would write it, its first 200 bytes.
+inline void show_text(const char *text, size_t size) {
+  for (size_t i = 0; i < size && i < 200; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    fprintf(stderr, ch >= ' ' && ch < 127 ? "%c" : "\\x%02x", ch);
+  }
+  if (size > 200)
+    fprintf(stderr, "... (%zu bytes)", size);
+}
+
+// Whether the reader, with AVX2's vectors where the processor has them or
+// without (wide), agrees with want, the model's run of the same text, when the
+// text arrives as plan says. Where it does not, says how on standard error.
+inline bool agrees(const char *text, size_t size, const Plan &plan, bool wide,
+                   const model::Run &want) {
+  Feed feed{text, size, plan};
+  // One reader's memory for every run, made anew for each: a new
+  // allocation a run would cost the sanitizer's quarantine more than the
+  // run.
+  using Reader = bin2dec::Reader<Source>;
+  alignas(Reader) static unsigned char memory[sizeof(Reader)];
+  Reader *const in = new (memory) Reader(Source{&feed});
+  in->allow_wide(wide);
+
+  const int got = bin2dec::answer(*in);
+  const bool failed = in->error() != 0;
+  if (feed.block != nullptr)
+    ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
+
+  const bool want_failed = plan.fails && want.past_end;
+  const size_t taken = feed.off - in->unread();
+  const char *fault = feed.fault;
+  // The narrow pass must stay narrow, whatever the processor has.
+  if (fault == nullptr && !wide && in->took_wide())
+    fault = "took AVX2's vectors when told not to";
+  if (fault == nullptr && failed == want_failed &&
+      (failed ? in->error() == EIO : got == want.out && taken == want.taken))
+    return true;
+  fprintf(stderr,
+          "bin2dec: %s%s%d, %zu bytes taken, read error %d; the model: "
+          "%lld, %zu bytes taken%s\n"
+          "reads: mode %u, param %u%s; %s vectors\n",
+          fault ? fault : "", fault ? "; " : "", got, taken, in->error(),
+          static_cast<long long>(want.out), want.taken,
+          want_failed ? ", read error" : "", plan.mode, plan.param,
+          plan.fails ? ", ending in EIO" : "",
+          wide ? "the widest" : "the narrower");
+  if (plan.mode == 4) {
+    fprintf(stderr, "cuts:");
+    for (size_t i = 0; i < plan.ncuts; ++i)
+      fprintf(stderr, " %zu", plan.cuts[i]);
+    fprintf(stderr, "\n");
+  }
+  fprintf(stderr, "input: \"");
+  show_text(text, size);
+  fprintf(stderr, "\"\n");
+  return false;
+}
+
+} // namespace check
+
+#endif
