@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ struct Fault {
   std::string err = "";
   int status = 0;
   // What the next reader of the input gets, where the case says.
-  const char *rest = nullptr;
+  std::optional<std::string> rest = std::nullopt;
+  // A socket's peek offset before the run, where it has one, and after.
+  int peek_off = -1, left_off = -1;
 };
 
 std::ostream &operator<<(std::ostream &os, const Fault &c) {
@@ -52,6 +55,9 @@ int open_traced(const Fault &c, const Scratch &tmp) {
     EXPECT_EQ(write(sv[1], c.input.data(), c.input.size()),
               static_cast<ssize_t>(c.input.size()));
     close(sv[1]);
+    if (c.peek_off >= 0 && setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF,
+                                      &c.peek_off, sizeof c.peek_off) != 0)
+      return -1;
     return sv[0];
   }
   if (c.traced != Traced::Fifo && c.traced != Traced::FifoCalls)
@@ -99,13 +105,19 @@ TEST_P(InjectedFault, Reported) {
   const int in = open_traced(c, tmp);
   ASSERT_GE(in, 0) << std::strerror(errno);
   const Result r = run_on(in, Sink::File, tmp, {}, strace);
+  if (c.peek_off >= 0) {
+    int off = -2;
+    socklen_t len = sizeof off;
+    getsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &off, &len);
+    EXPECT_EQ(off, c.left_off);
+  }
   const std::string rest = rest_of(in);
   close(in);
   EXPECT_EQ(r.out, c.out);
   EXPECT_TRUE(r.err == c.err || r.err == musl_reasons(c.err)) << r.err;
   EXPECT_EQ(r.status, c.status);
   if (c.rest) {
-    EXPECT_EQ(rest, c.rest);
+    EXPECT_EQ(rest, *c.rest);
   }
 }
 
@@ -142,6 +154,12 @@ const Fault faults[] = {
     {.name = "NoDescriptorForTee",
      .input = "7 101 rest",
      .inject = {"inject=pipe2:error=EMFILE"},
+     .traced = Traced::FifoCalls,
+     .out = "5",
+     .rest = ""},
+    {.name = "NoDescriptorInSystemForTee",
+     .input = "7 101 rest",
+     .inject = {"inject=pipe2:error=ENFILE"},
      .traced = Traced::FifoCalls,
      .out = "5",
      .rest = ""},
@@ -222,6 +240,43 @@ const Fault faults[] = {
      .traced = Traced::Socket,
      .out = "5",
      .rest = ""},
+    {.name = "SocketTypeRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=getsockopt:error=ENOPROTOOPT:when=1"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = ""},
+    // The last setsockopt sets the peek offset back by what was taken:
+    // refused, the offset stays where the looks and takes left it; failed,
+    // it is a read error.
+    {.name = "PeekOffsetSetBackRefused",
+     .input = "0 101 0 11 rest",
+     .inject = {"inject=setsockopt:error=EPERM:when=2"},
+     .traced = Traced::Socket,
+     .out = "5",
+     .rest = " 0 11 rest",
+     .peek_off = 7,
+     .left_off = 10},
+    {.name = "PeekOffsetSetBackFails",
+     .input = "0 101 0 11 rest",
+     .inject = {"inject=setsockopt:error=EIO:when=2"},
+     .traced = Traced::Socket,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1,
+     .rest = " 0 11 rest",
+     .peek_off = 7,
+     .left_off = 10},
+    // A failed run takes nothing more: the block that it had looked at
+    // stays in the input.
+    {.name = "BlockTakeFailsTakesNothing",
+     .input = std::string(70000, ' ') + "7 101 rest",
+     .inject = {"inject=splice:error=EIO:when=1"},
+     .traced = Traced::Fifo,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1,
+     .rest = std::string(70000, ' ') + "7 101 rest"},
     {.name = "PollFails",
      .input = "7 101",
      .inject = {"inject=read:error=EAGAIN:when=1",

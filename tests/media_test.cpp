@@ -398,6 +398,32 @@ INSTANTIATE_TEST_SUITE_P(Input, SocketPeekOffset,
                          testing::ValuesIn(peek_offsets),
                          [](const auto &info) { return info.param.name; });
 
+// A numeral that ends the input leaves the peek offset where a plain reader
+// of the whole input would: back by all of it.
+TEST(SocketPeekOffset, NumeralEndsTheInput) {
+  if (windows)
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (command.size() > 1)
+    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
+      << std::strerror(errno);
+  ASSERT_EQ(write(sv[1], "0 101", 5), 5);
+  close(sv[1]);
+  const int start = 100;
+  ASSERT_EQ(setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &start, sizeof start), 0)
+      << std::strerror(errno);
+  Scratch tmp;
+  const Result r = run_on(sv[0], Sink::File, tmp);
+  int off = -2;
+  socklen_t len = sizeof off;
+  getsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &off, &len);
+  close(sv[0]);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(off, 95);
+}
+
 // A TCP connection reset by its peer when only part of the pair has come is
 // a failure to read, not the end of the input.
 TEST(TcpReset, IsAReadError) {
