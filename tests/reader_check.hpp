@@ -8,8 +8,9 @@
 // poisoned, so that AddressSanitizer, where it is built in, stops any look
 // beyond them, and the bytes just past them would change the answer: digits,
 // or letters where the input ends with a failed read, so that a look past
-// them finds a digit that is not there, or misses one that is. Once the input has ended (or failed), it has more to give, and
-// a reader that asks again fails the check: the end is final, as it is for
+// them finds a digit that is not there, or misses one that is. Once the input
+// has ended (or failed), it has more to give, and a reader that asks again
+// fails the check: the end is final, as it is for
 // "%d %d" at a terminal. The bytes that the reader takes (those read less
 // those it says are unread) must be those that the model takes. C headers
 // only, so that every platform's build can run it.
@@ -32,8 +33,6 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <new>
 
 namespace check {
 
@@ -112,8 +111,8 @@ struct Feed {
   }
 
   // Leaves the block's first k bytes readable and the rest poisoned, the
-  // bytes that a look past them could reach being digits or letters. The cost is in
-  // proportion to k and to what changes, not to the block.
+  // bytes that a look past them could reach being digits or letters. The cost
+  // is in proportion to k and to what changes, not to the block.
   void show(size_t k) {
     const size_t end = room < k + reach ? room : k + reach;
     if (lit < end)
@@ -145,33 +144,30 @@ inline void show_text(const char *text, size_t size) {
 inline bool agrees(const char *text, size_t size, const Plan &plan, bool wide,
                    const model::Run &want) {
   Feed feed{text, size, plan};
-  // One reader's memory for every run, made anew for each: a new
-  // allocation a run would cost the sanitizer's quarantine more than the
-  // run.
-  using Reader = bin2dec::Reader<Source>;
-  alignas(Reader) static unsigned char memory[sizeof(Reader)];
-  Reader *const in = new (memory) Reader(Source{&feed});
-  in->allow_wide(wide);
+  // A new reader for every run, on the stack: an allocation a run would
+  // cost the sanitizer's quarantine more than the run.
+  bin2dec::Reader<Source> in(Source{&feed});
+  in.allow_wide(wide);
 
-  const int got = bin2dec::answer(*in);
-  const bool failed = in->error() != 0;
+  const int got = bin2dec::answer(in);
+  const bool failed = in.error() != 0;
   if (feed.block != nullptr)
     ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
 
   const bool want_failed = plan.fails && want.past_end;
-  const size_t taken = feed.off - in->unread();
+  const size_t taken = feed.off - in.unread();
   const char *fault = feed.fault;
   // The narrow pass must stay narrow, whatever the processor has.
-  if (fault == nullptr && !wide && in->took_wide())
+  if (fault == nullptr && !wide && in.took_wide())
     fault = "took AVX2's vectors when told not to";
   if (fault == nullptr && failed == want_failed &&
-      (failed ? in->error() == EIO : got == want.out && taken == want.taken))
+      (failed ? in.error() == EIO : got == want.out && taken == want.taken))
     return true;
   fprintf(stderr,
           "bin2dec: %s%s%d, %zu bytes taken, read error %d; the model: "
           "%lld, %zu bytes taken%s\n"
           "reads: mode %u, param %u%s; %s vectors\n",
-          fault ? fault : "", fault ? "; " : "", got, taken, in->error(),
+          fault ? fault : "", fault ? "; " : "", got, taken, in.error(),
           static_cast<long long>(want.out), want.taken,
           want_failed ? ", read error" : "", plan.mode, plan.param,
           plan.fails ? ", ending in EIO" : "",
