@@ -68,7 +68,7 @@ public:
     dir = tmpl;
   }
   ~Scratch() {
-    for (const char *name : {"in", "out", "err", "fifo"})
+    for (const char *name : {"in", "out", "err", "fifo", "null"})
       unlink(path(name).c_str());
     rmdir(dir.c_str());
   }

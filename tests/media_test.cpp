@@ -11,6 +11,7 @@
 #include "model.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -423,6 +424,64 @@ TEST(SocketPeekOffset, NumeralEndsTheInput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(off, 95);
 }
+
+// A pipe in packet mode keeps the rest of the numeral's packet whatever
+// /dev/null is: missing, read-only, a file, a FIFO or /dev/full in its place
+// (each in a mount namespace of the case's own), or no descriptor left for
+// it. The taken bytes go into the program's own pipe then; nothing is
+// written into what stands there, and nothing waits for a FIFO's reader.
+struct NullDevice {
+  const char *name;
+  // Run by sh before the program, with $1 a scratch path; exit 77 where
+  // it cannot be set up here.
+  const char *setup;
+};
+
+std::ostream &operator<<(std::ostream &os, const NullDevice &c) {
+  return os << c.name;
+}
+
+class PacketPipeSink : public testing::TestWithParam<NullDevice> {};
+
+TEST_P(PacketPipeSink, KeepsThePacketsRest) {
+  const NullDevice &c = GetParam();
+  if (windows)
+    GTEST_SKIP() << "a Windows build reads a Linux pipe in blocks";
+  Scratch tmp;
+  Feeder in(Medium::Packet, tmp, "7 1010101 rest of packet", "second");
+  ASSERT_GE(in.fd, 0);
+  const std::string null = tmp.path("null");
+  const std::string script = std::string(c.setup) + "\nshift; exec \"$@\"";
+  const Result r = run_on(in.fd, Sink::File, tmp, {},
+                          {"unshare", "-rm", "sh", "-c", script, "sh", null});
+  const std::string rest = in.rest();
+  if (r.status == 77)
+    GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.out, "85");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(rest, " rest of packetsecond");
+  // Written into, a file would hold the numeral.
+  struct stat st;
+  if (stat(null.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    EXPECT_EQ(slurp(null), "");
+  }
+}
+
+const NullDevice null_devices[] = {
+    {"Missing", "mount -t tmpfs none /dev || exit 77"},
+    {"ReadOnlyFile", ": >\"$1\" && mount --bind \"$1\" /dev/null &&"
+                     " mount -o remount,ro,bind /dev/null || exit 77"},
+    {"RegularFile", ": >\"$1\" && mount --bind \"$1\" /dev/null || exit 77"},
+    {"Fifo", "mkfifo \"$1\" && mount --bind \"$1\" /dev/null || exit 77"},
+    {"DevFull", "mount --bind /dev/full /dev/null || exit 77"},
+    // 0, 1 and 2, and the program's own pipe: no descriptor for /dev/null.
+    {"NoDescriptorLeft", "ulimit -n 5 || exit 77"},
+};
+
+INSTANTIATE_TEST_SUITE_P(NullDevice, PacketPipeSink,
+                         testing::ValuesIn(null_devices),
+                         [](const auto &info) { return info.param.name; });
 
 // A TCP connection reset by its peer when only part of the pair has come is
 // a failure to read, not the end of the input.
