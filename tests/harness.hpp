@@ -85,7 +85,7 @@ inline int decode(int wstatus) {
 
 // Starts the program (or what cmd names in its place), after the words of
 // prefix (a tracer, say), in a process group of its own, so that all of it
-// can be stopped at once.
+// can be stopped at once. The actions in fa come first.
 inline pid_t spawn(posix_spawn_file_actions_t &fa,
                    const std::vector<std::string> &args,
                    const std::vector<std::string> &prefix = {},
@@ -111,6 +111,9 @@ inline pid_t spawn(posix_spawn_file_actions_t &fa,
   posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
+  // With only the descriptors that the case gives it, whatever the test
+  // runner left open: a limit on descriptors counts from there.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
