@@ -25,7 +25,8 @@ using namespace suite;
 // What -P names: the input file, the output file, or a FIFO that is the
 // input. FifoCalls (a FIFO) and Socket (a Unix stream socket) name nothing:
 // the calls injected are ones that no other part of the program makes.
-enum class Traced { Input, Output, Fifo, FifoCalls, Socket };
+// FifoNull is a FIFO too, with /dev/null named.
+enum class Traced { Input, Output, Fifo, FifoCalls, Socket, FifoNull };
 
 struct Fault {
   const char *name;
@@ -60,7 +61,8 @@ int open_traced(const Fault &c, const Scratch &tmp) {
       return -1;
     return sv[0];
   }
-  if (c.traced != Traced::Fifo && c.traced != Traced::FifoCalls)
+  if (c.traced != Traced::Fifo && c.traced != Traced::FifoCalls &&
+      c.traced != Traced::FifoNull)
     return open(tmp.path("in").c_str(), O_RDONLY);
   const std::string fifo = tmp.path("fifo");
   if (mkfifo(fifo.c_str(), 0600) != 0)
@@ -94,9 +96,11 @@ TEST_P(InjectedFault, Reported) {
                    ":detect_leaks=0");
   if (c.traced != Traced::Socket && c.traced != Traced::FifoCalls) {
     strace.push_back("-P");
-    strace.push_back(tmp.path(c.traced == Traced::Input    ? "in"
-                              : c.traced == Traced::Output ? "out"
-                                                           : "fifo"));
+    strace.push_back(c.traced == Traced::FifoNull
+                         ? "/dev/null"
+                         : tmp.path(c.traced == Traced::Input    ? "in"
+                                    : c.traced == Traced::Output ? "out"
+                                                                 : "fifo"));
   }
   for (const auto &e : c.inject) {
     strace.push_back("-e");
@@ -163,6 +167,20 @@ const Fault faults[] = {
      .traced = Traced::FifoCalls,
      .out = "5",
      .rest = ""},
+    // /dev/null that cannot be opened: the taken bytes go into the
+    // program's own pipe instead.
+    {.name = "NullOpenFails",
+     .input = "7 101 rest",
+     .inject = {"inject=open,openat:error=EIO"},
+     .traced = Traced::FifoNull,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "NullOpenInterrupted",
+     .input = "7 101 rest",
+     .inject = {"inject=open,openat:error=EINTR:when=1"},
+     .traced = Traced::FifoNull,
+     .out = "5",
+     .rest = " rest"},
     // A whole block is taken by splice into /dev/null, or else read.
     {.name = "SpliceRefused",
      .input = std::string(70000, ' ') + "7 101 rest",
@@ -360,8 +378,8 @@ const Fault faults[] = {
 
 // A row's name ends in its input's medium.
 std::string fault_name(const testing::TestParamInfo<Fault> &info) {
-  const char *media[] = {"OnFile", "OnFile", "OnNamedPipe", "OnNamedPipe",
-                         "OnSocket"};
+  const char *media[] = {"OnFile",      "OnFile",   "OnNamedPipe",
+                         "OnNamedPipe", "OnSocket", "OnNamedPipe"};
   return info.param.name +
          std::string(media[static_cast<int>(info.param.traced)]);
 }
