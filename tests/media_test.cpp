@@ -483,6 +483,82 @@ INSTANTIATE_TEST_SUITE_P(NullDevice, PacketPipeSink,
                          testing::ValuesIn(null_devices),
                          [](const auto &info) { return info.param.name; });
 
+// Descriptors passed over a Unix socket (SCM_RIGHTS) go with the first read
+// of the message that carries them: those sent with the message in which
+// the numeral ends go with the program's take of it, and are lost; those in
+// a later message reach the next reader.
+TEST(SocketRights, LaterMessagesKeepTheirDescriptors) {
+  if (windows)
+    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (command.size() > 1)
+    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on, so the "
+                    "socket is read";
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
+      << std::strerror(errno);
+  // Each message carries a descriptor of its own, to tell them apart.
+  const auto send_with = [&sv](const std::string &bytes, int fd) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
+    iovec iov{const_cast<char *>(bytes.data()), bytes.size()};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof fd);
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    return sendmsg(sv[1], &msg, 0) == static_cast<ssize_t>(bytes.size());
+  };
+  int first[2], later[2];
+  ASSERT_EQ(pipe2(first, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(later, O_CLOEXEC), 0);
+  ASSERT_TRUE(send_with("0 101 rest", first[0]));
+  ASSERT_TRUE(send_with(" more", later[0]));
+  close(sv[1]);
+  Scratch tmp;
+  const Result r = run_on(sv[0], Sink::File, tmp);
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.status, 0);
+  // What the next reader gets: each message's bytes, and the descriptors
+  // that come with them.
+  std::string rest;
+  std::vector<int> fds;
+  for (;;) {
+    char bytes[64];
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+    iovec iov{bytes, sizeof bytes};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(sv[0], &msg, MSG_CMSG_CLOEXEC);
+    if (n <= 0)
+      break;
+    rest.append(bytes, static_cast<std::size_t>(n));
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+      for (std::size_t i = 0; CMSG_LEN((i + 1) * sizeof(int)) <= c->cmsg_len;
+           ++i) {
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof fd, sizeof fd);
+        fds.push_back(fd);
+      }
+  }
+  close(sv[0]);
+  EXPECT_EQ(rest, " rest more");
+  // Only the later message's: the descriptor is its pipe's reading end.
+  ASSERT_EQ(fds.size(), 1u);
+  struct stat got, want;
+  EXPECT_EQ(fstat(fds[0], &got), 0);
+  EXPECT_EQ(fstat(later[0], &want), 0);
+  EXPECT_EQ(got.st_ino, want.st_ino);
+  for (const int fd : {fds[0], first[0], first[1], later[0], later[1]})
+    close(fd);
+}
+
 // A TCP connection reset by its peer when only part of the pair has come is
 // a failure to read, not the end of the input.
 TEST(TcpReset, IsAReadError) {
