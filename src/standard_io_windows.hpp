@@ -22,7 +22,8 @@
 
 namespace bin2dec {
 
-// The errno that stands for a failure of Windows' own calls.
+// The errno that stands for a failure of Windows' own calls, whose text
+// says what happened.
 inline int errno_of(DWORD err) {
   switch (err) {
   case ERROR_INVALID_HANDLE:
@@ -32,19 +33,37 @@ inline int errno_of(DWORD err) {
   case ERROR_NOT_ENOUGH_MEMORY:
   case ERROR_OUTOFMEMORY:
     return ENOMEM;
+  case ERROR_INVALID_PARAMETER:
+    return EINVAL;
+  case ERROR_NO_DATA:
+  case ERROR_PIPE_NOT_CONNECTED:
+    return EPIPE;
+  case ERROR_OPERATION_ABORTED:
+    return EINTR;
+  case ERROR_INVALID_FUNCTION:
+  case ERROR_NOT_SUPPORTED:
+    return ENOSYS;
   default:
     return EIO;
   }
+}
+
+// Whether a seek failed because this kind of file cannot seek, which the
+// program then does without, as on Linux.
+inline bool seek_refused(int e) {
+  return e == ENOSYS || e == EPERM || e == EINVAL || e == ESPIPE;
 }
 
 // Standard input in binary mode, so that its bytes are the file's; the first
 // Ctrl-Z ends the input, as it does in text mode. A pipe, as cmd's | and
 // PowerShell's make it, is looked at with PeekNamedPipe, and only what the
 // reader has gone past is taken, with ReadFile; the Ctrl-Z and what follows
-// it stay in the pipe. A file is seeked back to just past the numeral, and
-// over the bytes from the Ctrl-Z on. A pipe that cannot be looked at (as
-// wine's pipes from Linux programs), a console and anything else are read,
-// and what was read past the numeral is gone.
+// it stay in the pipe. A named pipe in message mode is looked at a message
+// at a time, and the rest of the message in which the numeral ends stays in
+// it. A file is seeked back to just past the numeral, and over the bytes
+// from the Ctrl-Z on. A pipe that cannot be looked at (as wine's pipes from
+// Linux programs), a console and anything else are read, and what was read
+// past the numeral is gone.
 class Input {
 public:
   long operator()(unsigned char *p, size_t n) {
@@ -80,8 +99,10 @@ public:
   int give_back(size_t unread) {
     if (pipe)
       return take(held - unread) ? 0 : errno;
-    if (unread + past > 0)
-      (void)_lseeki64(0, -static_cast<long long>(unread + past), SEEK_CUR);
+    if (unread + past > 0 && disk &&
+        _lseeki64(0, -static_cast<long long>(unread + past), SEEK_CUR) < 0 &&
+        !seek_refused(errno))
+      return errno;
     return 0;
   }
 
@@ -94,8 +115,11 @@ private:
     (void)_setmode(0, _O_BINARY);
     in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
     DWORD there = 0;
-    pipe = in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_PIPE &&
+    const DWORD type =
+        in == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(in);
+    pipe = type == FILE_TYPE_PIPE &&
            PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr);
+    disk = type == FILE_TYPE_DISK;
   }
 
   long read_into(unsigned char *p, size_t n) {
@@ -110,7 +134,8 @@ private:
   // A copy of what the pipe holds, up to n bytes, once it holds something:
   // the count, 0 at the end (every writer gone, and nothing left), or -1.
   // A read of no bytes waits for bytes to come, or for the end, and takes
-  // none.
+  // none; in message mode it says that a message has come with
+  // ERROR_MORE_DATA. A look in message mode gives one message.
   long look(unsigned char *p, size_t n) {
     for (;;) {
       DWORD got = 0;
@@ -118,18 +143,22 @@ private:
         return failed();
       if (got > 0)
         return static_cast<long>(got);
-      if (!ReadFile(in, p, 0, &got, nullptr))
+      if (!ReadFile(in, p, 0, &got, nullptr) &&
+          GetLastError() != ERROR_MORE_DATA)
         return failed();
     }
   }
 
   // Takes from the pipe the next n bytes, which a look has found there, into
-  // the reader's block, which has no more use for them. False, with errno
+  // the reader's block, which has no more use for them. In message mode, a
+  // read shorter than the message takes its bytes and fails with
+  // ERROR_MORE_DATA, and the rest of the message stays. False, with errno
   // set, where that fails.
   bool take(size_t n) {
     while (n > 0) {
       DWORD got = 0;
-      if (!ReadFile(in, block, static_cast<DWORD>(n), &got, nullptr))
+      if (!ReadFile(in, block, static_cast<DWORD>(n), &got, nullptr) &&
+          GetLastError() != ERROR_MORE_DATA)
         return failed() == 0;
       if (got == 0)
         break;
@@ -147,7 +176,7 @@ private:
     return -1;
   }
 
-  bool started = false, pipe = false, ended = false;
+  bool started = false, pipe = false, disk = false, ended = false;
   HANDLE in = INVALID_HANDLE_VALUE;
   // How many bytes the last look found, which are still in the pipe.
   size_t held = 0;

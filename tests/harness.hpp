@@ -221,14 +221,30 @@ inline std::string repeat(const std::string &s, std::size_t times) {
 // where a read shorter than a packet loses the rest of it), a Unix stream
 // socket or a TCP connection on loopback, written into by another thread as
 // the program runs; or, for a Windows build, a pipe that Windows made, which
-// the suite's Windows program writes into.
-enum class Medium { File, Pipe, NonBlocking, Packet, Socket, Tcp, WinPipe };
+// the suite's Windows program writes into: an anonymous one, as cmd's |
+// makes it, or a named pipe in byte mode or in message mode (each write a
+// message).
+enum class Medium {
+  File,
+  Pipe,
+  NonBlocking,
+  Packet,
+  Socket,
+  Tcp,
+  WinPipe,
+  WinNamedPipe,
+  WinMessagePipe
+};
 
 inline std::ostream &operator<<(std::ostream &os, Medium m) {
-  const char *names[] = {"File",   "Pipe", "NonBlockingPipe", "PacketPipe",
-                         "Socket", "Tcp",  "WinPipe"};
+  const char *names[] = {"File",         "Pipe",          "NonBlockingPipe",
+                         "PacketPipe",   "Socket",        "Tcp",
+                         "WinPipe",      "WinNamedPipe",  "WinMessagePipe"};
   return os << names[static_cast<int>(m)];
 }
+
+// Whether the medium is a pipe that Windows made.
+inline bool windows_made(Medium m) { return m >= Medium::WinPipe; }
 
 // A TCP connection on loopback: the accepted end, to read from, and the
 // connecting one.
@@ -350,10 +366,12 @@ inline std::string no_windows_pipe() {
 // goes to tmp's out.
 inline pid_t start_windows_pipe(const Scratch &tmp,
                                 const std::vector<std::string> &pieces,
-                                int runs, int pause_ms, bool hold) {
+                                int runs, int pause_ms, bool hold,
+                                Medium medium = Medium::WinPipe) {
   {
     std::ofstream c(tmp.path("in"), std::ios::binary);
-    c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << '\n';
+    c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << ' '
+      << static_cast<int>(medium) - static_cast<int>(Medium::WinPipe) << '\n';
     for (const auto &piece : pieces)
       c << piece.size() << '\n' << piece;
   }
@@ -403,10 +421,12 @@ inline WindowsRuns windows_pipe_report(const Scratch &tmp, pid_t pid,
 }
 
 inline WindowsRuns on_windows_pipe(const std::vector<std::string> &pieces,
-                                   int runs, int pause_ms, bool hold) {
+                                   int runs, int pause_ms, bool hold,
+                                   Medium medium = Medium::WinPipe) {
   Scratch tmp;
   return windows_pipe_report(
-      tmp, start_windows_pipe(tmp, pieces, runs, pause_ms, hold), runs);
+      tmp, start_windows_pipe(tmp, pieces, runs, pause_ms, hold, medium),
+      runs);
 }
 
 // What fd gives until its end, or until the deadline: a bound that only

@@ -9,6 +9,8 @@
 #include <pty.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,119 @@ TEST(Terminal, TakesTheLineWhole) {
   close(slave);
   close(master);
 }
+
+// The Windows console, as wine makes one of a pseudo-terminal: the program
+// or cmd runs on it, each line is typed a moment after the one before, and
+// what the terminal shows comes back without wine's cursor sequences, with
+// the status once it has ended.
+Result on_console(const std::vector<std::string> &cmd,
+                  const std::vector<std::string> &lines) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return {"", "", -1};
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  for (const int fd : {0, 1, 2})
+    posix_spawn_file_actions_adddup2(&fa, slave, fd);
+  const pid_t pid = spawn(fa, {}, {}, cmd);
+  posix_spawn_file_actions_destroy(&fa);
+  close(slave);
+  std::string shown;
+  const auto show = [&](std::chrono::milliseconds for_) {
+    shown += read_until(master, std::chrono::steady_clock::now() + for_);
+  };
+  // wine's start-up, then the lines.
+  show(std::chrono::seconds(3));
+  for (const auto &line : lines) {
+    EXPECT_EQ(write(master, line.data(), line.size()),
+              static_cast<ssize_t>(line.size()));
+    show(std::chrono::milliseconds(500));
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int wstatus = 0;
+  pid_t done = 0;
+  while (pid > 0 && (done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    show(std::chrono::milliseconds(50));
+  if (pid > 0 && done == 0) {
+    ADD_FAILURE() << "still running after the lines were typed";
+    kill(-pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+  }
+  show(std::chrono::milliseconds(100));
+  close(master);
+  std::string text;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown.compare(i, 2, "\x1b[") == 0) {
+      for (i += 2; i < shown.size() &&
+                   !std::isalpha(static_cast<unsigned char>(shown[i]));)
+        ++i;
+      continue;
+    }
+    text += shown[i];
+  }
+  return {text, "", decode(wstatus)};
+}
+
+// The program as Windows names it: wine's Z: is the Linux root.
+std::string windows_path(std::string path) {
+  if (!path.empty() && path[0] == '/')
+    path = "Z:" + path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// One row: what runs on the console (the program, or cmd running it twice
+// in turn), the lines typed, and how the terminal's text must end.
+struct Typed {
+  const char *name;
+  bool twice;
+  std::vector<std::string> lines;
+  std::string ends;
+};
+
+std::ostream &operator<<(std::ostream &os, const Typed &c) {
+  return os << c.name;
+}
+
+class WindowsConsole : public testing::TestWithParam<Typed> {};
+
+TEST_P(WindowsConsole, AnsweredAtOnce) {
+  const Typed &c = GetParam();
+  if (!windows)
+    GTEST_SKIP() << "a Windows console needs the Windows build";
+  std::vector<std::string> cmd = command;
+  if (c.twice) {
+    const std::string exe = windows_path(command.back());
+    cmd.back() = "cmd";
+    cmd.push_back("/c");
+    cmd.push_back(exe + " & echo. & " + exe);
+  }
+  const Result r = on_console(cmd, c.lines);
+  if (r.out.find(c.lines.front().substr(0, 1)) == std::string::npos)
+    GTEST_SKIP() << "wine gave no console: " << r.out;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_GE(r.out.size(), c.ends.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.ends.size())),
+            c.ends)
+      << r.out;
+}
+
+// Enter sends CR, which the console echoes as CR LF. The Ctrl-Z that ends
+// typed input early is not passed on by wine's console.
+const Typed typed[] = {
+    {"LineOnConsole", false, {"7 101\r"}, "7 101\r\r\n5"},
+    {"TwoLinesOnConsole", false, {"7\r", "101\r"}, "101\r\r\n5"},
+    // The first run takes the whole line, so that the second waits for one
+    // of its own.
+    {"LineTakenWholeOnConsole", true, {"7 101 0 11\r", "0 1\r"}, "0 1\r\r\n1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Typed, WindowsConsole, testing::ValuesIn(typed),
+                         [](const auto &info) { return info.param.name; });
 
 // Where live input comes from: a pipe, a non-blocking one, or a
 // pseudo-terminal in canonical mode, as a shell leaves it, where what is typed

@@ -47,13 +47,13 @@ TEST_P(LeavesRest, ForTheNextReader) {
   const auto &[c, medium] = GetParam();
   if (windows && (medium == Medium::Socket || medium == Medium::Tcp))
     GTEST_SKIP() << "wine takes no socket for a Windows program's input";
-  if (medium == Medium::WinPipe) {
+  if (windows_made(medium)) {
     if (const std::string why = no_windows_pipe(); !why.empty())
       GTEST_SKIP() << why;
     std::vector<std::string> pieces = {c.input};
     if (!c.later.empty())
       pieces.push_back(c.later);
-    const WindowsRuns w = on_windows_pipe(pieces, 1, 100, false);
+    const WindowsRuns w = on_windows_pipe(pieces, 1, 100, false, medium);
     ASSERT_EQ(w.runs.size(), 1u);
     EXPECT_EQ(w.runs[0].out, c.out);
     EXPECT_EQ(w.runs[0].status, 0);
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(Medium::File, Medium::Pipe,
                                      Medium::NonBlocking, Medium::Packet,
                                      Medium::Socket, Medium::Tcp,
-                                     Medium::WinPipe)),
+                                     Medium::WinPipe, Medium::WinNamedPipe,
+                                     Medium::WinMessagePipe)),
     [](const auto &info) {
       std::ostringstream name;
       name << std::get<0>(info.param).name << "On" << std::get<1>(info.param);
@@ -127,10 +128,10 @@ TEST_P(RunsInTurn, TakePairsInTurn) {
   const Medium medium = GetParam();
   const std::string input = "0 101\r\n0 11\r\n0 1\r\n";
   const std::vector<std::string> want = {"5", "3", "1"};
-  if (medium == Medium::WinPipe) {
+  if (windows_made(medium)) {
     if (const std::string why = no_windows_pipe(); !why.empty())
       GTEST_SKIP() << why;
-    const WindowsRuns w = on_windows_pipe({input}, 3, 0, false);
+    const WindowsRuns w = on_windows_pipe({input}, 3, 0, false, medium);
     std::vector<std::string> outs;
     for (const Result &r : w.runs)
       outs.push_back(r.out);
@@ -153,7 +154,9 @@ TEST_P(RunsInTurn, TakePairsInTurn) {
 INSTANTIATE_TEST_SUITE_P(Input, RunsInTurn,
                          testing::Values(Medium::File, Medium::Pipe,
                                          Medium::Packet, Medium::Socket,
-                                         Medium::Tcp, Medium::WinPipe),
+                                         Medium::Tcp, Medium::WinPipe,
+                                         Medium::WinNamedPipe,
+                                         Medium::WinMessagePipe),
                          testing::PrintToStringParamName());
 
 // Runs in turn on a long input of random pairs, written in random pieces:
@@ -164,7 +167,7 @@ class RandomPairs : public testing::TestWithParam<Medium> {};
 
 TEST_P(RandomPairs, AsTheModelTakesThem) {
   const Medium medium = GetParam();
-  if (medium == Medium::WinPipe) {
+  if (windows_made(medium)) {
     if (const std::string why = no_windows_pipe(); !why.empty())
       GTEST_SKIP() << why;
   } else if (windows && medium != Medium::File) {
@@ -210,8 +213,8 @@ TEST_P(RandomPairs, AsTheModelTakesThem) {
   Scratch tmp;
   std::vector<Result> results;
   std::string rest;
-  if (medium == Medium::WinPipe) {
-    WindowsRuns w = on_windows_pipe(pieces, runs, 0, false);
+  if (windows_made(medium)) {
+    WindowsRuns w = on_windows_pipe(pieces, runs, 0, false, medium);
     results = w.runs;
     rest = w.rest;
   } else {
@@ -237,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Input, RandomPairs,
                          testing::Values(Medium::File, Medium::Pipe,
                                          Medium::NonBlocking, Medium::Packet,
                                          Medium::Socket, Medium::Tcp,
-                                         Medium::WinPipe),
+                                         Medium::WinPipe, Medium::WinNamedPipe,
+                                         Medium::WinMessagePipe),
                          testing::PrintToStringParamName());
 
 // A numeral and a CR, which needs no byte after it, in a Windows pipe whose

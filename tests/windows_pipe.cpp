@@ -1,18 +1,20 @@
 // A Windows program of the suite's own: it makes a pipe as cmd's | makes one
-// (CreatePipe), starts a program with it as standard input a number of times
-// in turn, writes a case into it as the case says, and reports what each run
-// did and what the pipe is left with. The Linux suite runs it under wine,
-// where a pipe from a Linux program cannot be looked at.
+// (CreatePipe), or a named pipe, starts a program with it as standard input a
+// number of times in turn, writes a case into it as the case says, and
+// reports what each run did and what the pipe is left with. The Linux suite
+// runs it under wine, where a pipe from a Linux program cannot be looked at.
 //
 //   bin2dec_pipe PROGRAM <CASE >REPORT
 //
-// CASE is a line "RUNS PAUSE HOLD", then each piece as a line of its length
-// and its bytes. The first piece is written at once, each after it PAUSE
-// milliseconds later, each with writes of its own; the writing end is then
-// closed, or, with HOLD 1, only once the runs are over. REPORT has a line
-// "run STATUS =ANSWER" for each run (STATUS -1 where it was still running
-// after 30 s and was ended), then a line "rest N" and the N bytes that the
-// pipe was left with. Each run's standard error is this program's.
+// CASE is a line "RUNS PAUSE HOLD KIND", then each piece as a line of its
+// length and its bytes. KIND 0 is an anonymous pipe, 1 a named pipe in byte
+// mode, 2 one in message mode, read in message mode, each piece a message. The
+// first piece is written at once, each after it PAUSE milliseconds later, each
+// with writes of its own; the writing end is then closed, or, with HOLD 1, only
+// once the runs are over. REPORT has a line "run STATUS =ANSWER" for each run
+// (STATUS -1 where it was still running after 30 s and was ended), then a line
+// "rest N" and the N bytes that the pipe was left with. Each run's standard
+// error is this program's.
 
 #include <fcntl.h>
 #include <io.h>
@@ -33,16 +35,20 @@ struct Case {
   int runs = 0;
   DWORD pause = 0;
   bool hold = false;
+  unsigned long kind = 0;
   std::vector<std::string> pieces;
   HANDLE to = INVALID_HANDLE_VALUE;
 };
 
-// What h gives until its end.
+// What h gives until its end: in message mode, a read shorter than the
+// message gives its part of it with ERROR_MORE_DATA.
 std::string read_all(HANDLE h) {
   std::string s;
   char chunk[4096];
   DWORD got = 0;
-  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0)
+  while ((ReadFile(h, chunk, sizeof chunk, &got, nullptr) ||
+          GetLastError() == ERROR_MORE_DATA) &&
+         got > 0)
     s.append(chunk, got);
   return s;
 }
@@ -60,7 +66,7 @@ bool parse(const std::string &text, Case &c) {
   size_t at = 0;
   unsigned long runs = 0, pause = 0, hold = 0;
   if (!number(text, at, runs) || !number(text, at, pause) ||
-      !number(text, at, hold))
+      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 2)
     return false;
   c.runs = static_cast<int>(runs);
   c.pause = pause;
@@ -158,10 +164,31 @@ int main(int argc, char **argv) {
   // own, the pipe would never end.
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE from = INVALID_HANDLE_VALUE;
-  if (!CreatePipe(&from, &c.to, &sa, 0) ||
-      !SetHandleInformation(c.to, HANDLE_FLAG_INHERIT, 0)) {
+  if (c.kind == 0 && (!CreatePipe(&from, &c.to, &sa, 0) ||
+                      !SetHandleInformation(c.to, HANDLE_FLAG_INHERIT, 0))) {
     fprintf(stderr, "bin2dec_pipe: CreatePipe: error %lu\n", GetLastError());
     return 2;
+  }
+  if (c.kind != 0) {
+    char name[64];
+    snprintf(name, sizeof name, "\\\\.\\pipe\\bin2dec-%lu",
+             GetCurrentProcessId());
+    DWORD mode = c.kind == 2 ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE;
+    c.to = CreateNamedPipeA(
+        name, PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        (c.kind == 2 ? PIPE_TYPE_MESSAGE : PIPE_TYPE_BYTE) | mode | PIPE_WAIT,
+        1, 1 << 16, 1 << 16, 0, nullptr);
+    // The client's end reads in byte mode until it is told otherwise.
+    if (c.to != INVALID_HANDLE_VALUE)
+      from = CreateFileA(name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &sa,
+                         OPEN_EXISTING, 0, nullptr);
+    if (from == INVALID_HANDLE_VALUE ||
+        !SetNamedPipeHandleState(from, &mode, nullptr, nullptr) ||
+        (!ConnectNamedPipe(c.to, nullptr) &&
+         GetLastError() != ERROR_PIPE_CONNECTED)) {
+      fprintf(stderr, "bin2dec_pipe: named pipe: error %lu\n", GetLastError());
+      return 2;
+    }
   }
   HANDLE writer = CreateThread(nullptr, 0, write_pieces, &c, 0, nullptr);
   if (writer == nullptr) {
