@@ -36,6 +36,7 @@ const bool ends[] = {false, true}; // at the end; with a failed read
 const bool widths[] = {true, false};
 const unsigned whole_modes[] = {3, 0}; // all at once; a byte a read
 const char fills[] = {' ', '0'};
+const size_t spreads[] = {1, sizeof(bin2dec::Word)}; // a byte, a word each
 
 size_t runs = 0;
 
@@ -59,15 +60,21 @@ bool next(char *text, unsigned *at, size_t size) {
   return false;
 }
 
-// Calls each(text) for every text of size bytes; false once it does.
-template <class Each> bool every_text(char *text, size_t size, Each each) {
-  unsigned at[64] = {};
-  for (size_t i = 0; i < size; ++i)
-    text[i] = alphabet[0];
-  do
-    if (!each())
-      return false;
-  while (next(text, at, size));
+// Calls each(size) with every text of from to most bytes in text, counting
+// them in texts; false once each does.
+template <class Each>
+bool every_text(char *text, size_t from, size_t most, size_t &texts,
+                Each each) {
+  for (size_t size = from; size <= most; ++size) {
+    unsigned at[64] = {};
+    for (size_t i = 0; i < size; ++i)
+      text[i] = alphabet[0];
+    do {
+      ++texts;
+      if (!each(size))
+        return false;
+    } while (next(text, at, size));
+  }
   return true;
 }
 
@@ -75,90 +82,74 @@ template <class Each> bool every_text(char *text, size_t size, Each each) {
 // both ways.
 bool every_cut(size_t most, size_t &texts) {
   char text[64];
-  for (size_t size = 0; size <= most; ++size) {
-    const bool ok = every_text(text, size, [&] {
-      ++texts;
-      const model::Run want = model::run(text, size);
-      // Bit i of a cut says that a read ends after byte i + 1.
-      const size_t ways = size == 0 ? 1 : size_t{1} << (size - 1);
-      for (size_t way = 0; way < ways; ++way) {
-        size_t cuts[64], n = 0, last = 0;
-        for (size_t i = 0; i + 1 < size; ++i)
-          if (way >> i & 1) {
-            cuts[n++] = i + 1 - last;
-            last = i + 1;
-          }
-        cuts[n++] = size - last;
-        for (const bool fails : ends) {
-          check::Plan plan;
-          plan.mode = 4;
-          plan.fails = fails;
-          plan.cuts = cuts;
-          plan.ncuts = n;
-          if (!agree(text, size, plan, true, want))
-            return false;
+  return every_text(text, 0, most, texts, [&](size_t size) {
+    const model::Run want = model::run(text, size);
+    // Bit i of a cut says that a read ends after byte i + 1.
+    const size_t ways = size == 0 ? 1 : size_t{1} << (size - 1);
+    for (size_t way = 0; way < ways; ++way) {
+      size_t cuts[64], n = 0, last = 0;
+      for (size_t i = 0; i + 1 < size; ++i)
+        if (way >> i & 1) {
+          cuts[n++] = i + 1 - last;
+          last = i + 1;
         }
+      cuts[n++] = size - last;
+      for (const bool fails : ends) {
+        check::Plan plan;
+        plan.mode = 4;
+        plan.fails = fails;
+        plan.cuts = cuts;
+        plan.ncuts = n;
+        if (!agree(text, size, plan, true, want))
+          return false;
       }
-      return true;
-    });
-    if (!ok)
-      return false;
-  }
-  return true;
+    }
+    return true;
+  });
 }
 
-// Every text of up to most bytes in one read, and a byte a read.
+// Every text of from to most bytes in one read, and a byte a read.
 bool whole_and_bytes(size_t from, size_t most, size_t &texts) {
   char text[64];
-  for (size_t size = from; size <= most; ++size) {
-    const bool ok = every_text(text, size, [&] {
-      ++texts;
-      const model::Run want = model::run(text, size);
-      for (const unsigned mode : whole_modes)
-        for (const bool fails : ends) {
-          check::Plan plan;
-          plan.mode = mode;
-          plan.fails = fails;
-          if (!agree(text, size, plan, true, want))
-            return false;
-        }
-      return true;
-    });
-    if (!ok)
-      return false;
-  }
-  return true;
+  return every_text(text, from, most, texts, [&](size_t size) {
+    const model::Run want = model::run(text, size);
+    for (const unsigned mode : whole_modes)
+      for (const bool fails : ends) {
+        check::Plan plan;
+        plan.mode = mode;
+        plan.fails = fails;
+        if (!agree(text, size, plan, true, want))
+          return false;
+      }
+    return true;
+  });
 }
 
 // Every text of up to most bytes after a run of blanks, or of zeros, that
-// ends at each edge, its bytes once each and a word each (so that the word
-// loop meets them whole); read as it arrives, a block at a time.
+// ends at each edge, its bytes once each and then a word each (so that the
+// word loop meets them whole); read as it arrives, a block at a time.
 bool after_runs(size_t most, size_t &texts) {
   static char text[65537 + 20 * sizeof(bin2dec::Word)];
   char tail[20];
   for (const char fill : fills)
     for (const size_t edge : edges) {
       memset(text, fill, edge);
-      for (size_t k = 0; k <= 2 * most; ++k) {
-        const size_t each = k <= most ? 1 : sizeof(bin2dec::Word);
-        const size_t count = k <= most ? k : k - most;
-        if (each > 1 && count == 0)
-          continue;
-        const bool ok = every_text(tail, count, [&] {
-          ++texts;
-          for (size_t i = 0; i < count; ++i)
-            memset(text + edge + i * each, tail[i], each);
-          const size_t size = edge + count * each;
-          const model::Run want = model::run(text, size);
-          for (const bool wide : widths)
-            for (const bool fails : ends) {
-              check::Plan plan;
-              plan.fails = fails;
-              if (!agree(text, size, plan, wide, want))
-                return false;
-            }
-          return true;
-        });
+      for (const size_t each : spreads) {
+        const bool ok =
+            every_text(tail, each == 1 ? 0 : 1, most, texts, [&](size_t count) {
+              for (size_t i = 0; i < count; ++i)
+                memset(text + edge + i * each, tail[i], each);
+              const size_t size = edge + count * each;
+              const model::Run want = model::run(text, size);
+              for (const bool wide : widths)
+                for (const bool fails : ends) {
+                  check::Plan plan;
+                  plan.fails = fails;
+                  if (!agree(text, size, plan, wide, want))
+                    return false;
+                }
+              return true;
+            });
         if (!ok)
           return false;
       }
