@@ -237,9 +237,9 @@ enum class Medium {
 };
 
 inline std::ostream &operator<<(std::ostream &os, Medium m) {
-  const char *names[] = {"File",         "Pipe",          "NonBlockingPipe",
-                         "PacketPipe",   "Socket",        "Tcp",
-                         "WinPipe",      "WinNamedPipe",  "WinMessagePipe"};
+  const char *names[] = {"File",       "Pipe",         "NonBlockingPipe",
+                         "PacketPipe", "Socket",       "Tcp",
+                         "WinPipe",    "WinNamedPipe", "WinMessagePipe"};
   return os << names[static_cast<int>(m)];
 }
 
@@ -425,8 +425,7 @@ inline WindowsRuns on_windows_pipe(const std::vector<std::string> &pieces,
                                    Medium medium = Medium::WinPipe) {
   Scratch tmp;
   return windows_pipe_report(
-      tmp, start_windows_pipe(tmp, pieces, runs, pause_ms, hold, medium),
-      runs);
+      tmp, start_windows_pipe(tmp, pieces, runs, pause_ms, hold, medium), runs);
 }
 
 // What fd gives until its end, or until the deadline: a bound that only
