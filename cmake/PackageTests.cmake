@@ -63,7 +63,9 @@ if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   # wine too: unpacking the zip is part of setting up wine here.
   bin2dec_unpack(zip "'${CMAKE_COMMAND}' -E tar xf '${CMAKE_BINARY_DIR}/${BIN2DEC_ZIP_NAME}.zip'"
                  FIXTURE ${BIN2DEC_windows-x86_FIXTURE})
-  bin2dec_table(zip ${BIN2DEC_windows-x86_FIXTURE} --windows ${BIN2DEC_WINE}
+  # With the suite's Windows pipe program, so that the zip's program runs on
+  # pipes that Windows made too.
+  bin2dec_table(zip ${BIN2DEC_windows-x86_FIXTURE} ${BIN2DEC_windows-x86_LAUNCHER}
                 ${unpacked}/zip/${BIN2DEC_ZIP_NAME}/bin2dec.exe)
 endif()
 

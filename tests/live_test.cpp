@@ -129,7 +129,7 @@ TEST_P(WindowsConsole, AnsweredAtOnce) {
     const std::string exe = windows_path(command.back());
     cmd.back() = "cmd";
     cmd.push_back("/c");
-    cmd.push_back(exe + " & echo. & " + exe);
+    cmd.push_back(exe + " & echo.& " + exe);
   }
   const Result r = on_console(cmd, c.lines);
   if (r.out.find(c.lines.front().substr(0, 1)) == std::string::npos)
