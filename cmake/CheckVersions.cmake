@@ -1,6 +1,6 @@
 # Fails where a file that carries the release's version disagrees with
-# VERSION, project()'s: every file name and SHA256SUMS line in README.md, and
-# the Debian changelog's entries, of which the newest alone is
+# VERSION, project()'s: every file name, tag and SHA256SUMS line in README.md,
+# and the Debian changelog's entries, of which the newest alone is
 # @PROJECT_VERSION@'s, with the commit and date still to be filled in, and
 # each older one is an earlier version's, newest first.
 #
@@ -8,7 +8,8 @@
 set(v "[0-9]+\\.[0-9]+\\.[0-9]+")
 
 file(READ ${SOURCE_DIR}/README.md readme)
-string(REGEX MATCHALL "bin2dec[-_]${v}|# bin2dec ${v}" named "${readme}")
+string(REGEX MATCHALL "bin2dec[-_]${v}|# bin2dec ${v}|[^0-9A-Za-z.]v${v}" named
+             "${readme}")
 if(NOT named)
   message(SEND_ERROR "README.md names no version")
 endif()
