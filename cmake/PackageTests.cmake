@@ -92,7 +92,13 @@ set_tests_properties(package.reproducible PROPERTIES TIMEOUT 1200)
 # after an edit, a new commit, and in a git worktree.
 add_test(NAME package.commit COMMAND ${PROJECT_SOURCE_DIR}/packaging/commit-check
                                      ${PROJECT_SOURCE_DIR})
-# Both read the source tree's .git, which the other must not change meanwhile.
-set_tests_properties(package.reproducible package.commit PROPERTIES
-                     RESOURCE_LOCK source)
-set_tests_properties(package.commit PROPERTIES SKIP_RETURN_CODE 77)
+# The release steps of HACKING.md, followed with a bare repository as
+# origin.
+add_test(NAME package.rehearse COMMAND ${PROJECT_SOURCE_DIR}/packaging/rehearse
+                                       ${PROJECT_SOURCE_DIR})
+# Each reads the source tree's .git, which the others must not change
+# meanwhile.
+set_tests_properties(package.reproducible package.commit package.rehearse
+                     PROPERTIES RESOURCE_LOCK source)
+set_tests_properties(package.commit package.rehearse PROPERTIES SKIP_RETURN_CODE
+                                                                77)
