@@ -80,10 +80,12 @@ foreach(static "linux-musl amd64 x86_64" "linux-musl-aarch64 arm64 aarch64"
   bin2dec_underline("bin2dec ${PROJECT_VERSION} for Linux (${tar_arch})")
   bin2dec_stamped(packaging/README-linux.txt packaging/${tar_dir}/README.txt
                   UNIX)
-  install(PROGRAMS ${program} DESTINATION . COMPONENT tar-${arch})
+  # In a folder of its own, so that the archive has an entry for it, with
+  # the mode that the staging gives it.
+  install(PROGRAMS ${program} DESTINATION ${tar_dir} COMPONENT tar-${arch})
   install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1
                 ${CMAKE_BINARY_DIR}/packaging/${tar_dir}/README.txt LICENSE
-          DESTINATION . COMPONENT tar-${arch})
+          DESTINATION ${tar_dir} COMPONENT tar-${arch})
 endforeach()
 # The release's record of its toolchain, which SHA256SUMS lists with it.
 if(BIN2DEC_DEB_ARCHS)
@@ -105,15 +107,16 @@ if(NOT BIN2DEC_DEB_ARCHS)
   bin2dec_install_deb_docs(bin2dec)
 endif()
 
+set(BIN2DEC_ZIP_NAME bin2dec-${PROJECT_VERSION}-win32)
 if("windows-x86" IN_LIST BIN2DEC_PLATFORM)
   # Text files for Windows, with its line ends.
   bin2dec_underline("bin2dec ${PROJECT_VERSION} for Windows")
   bin2dec_stamped(packaging/README-windows.txt README.txt CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(PROGRAMS ${BIN2DEC_windows-x86_STRIPPED} DESTINATION .
-          COMPONENT win32)
+  install(PROGRAMS ${BIN2DEC_windows-x86_STRIPPED}
+          DESTINATION ${BIN2DEC_ZIP_NAME} COMPONENT win32)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt
-          DESTINATION . COMPONENT win32)
+          DESTINATION ${BIN2DEC_ZIP_NAME} COMPONENT win32)
 endif()
 
 # The commit, found at every build: the files that carry it are rewritten
@@ -182,7 +185,6 @@ if(NOT BIN2DEC_DEB_ARCHS)
   endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-set(BIN2DEC_ZIP_NAME bin2dec-${PROJECT_VERSION}-win32)
 
 # CPack sees variables named CPACK_*: what CPackProject.cmake needs.
 set(CPACK_BIN2DEC_VERSION ${PROJECT_VERSION})
