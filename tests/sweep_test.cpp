@@ -102,7 +102,11 @@ bool polling(pid_t pid) {
   if (!(std::ifstream(task) >> child) ||
       !(std::ifstream("/proc/" + std::to_string(child) + "/syscall") >> call))
     return false;
-  return call == SYS_poll || call == SYS_ppoll;
+#ifdef SYS_poll
+  if (call == SYS_poll)
+    return true;
+#endif
+  return call == SYS_ppoll;
 }
 
 // Runs the program once under strace, with the injections given, on the
