@@ -2,7 +2,8 @@
 # What cmake/Stamp.cmake names, for each kind of source tree, one row each:
 # the environment over git, git over the archive's file, the archive's file
 # over "an unknown commit"; an edit, staged or not, is changes not
-# committed; a tree that git archive made names its commit and the commit's
+# committed; a worktree is named as its repository is; a tree that git
+# archive made names its commit and the commit's
 # time, not the author's, even inside another repository; a plain copy
 # names no commit.
 #
@@ -61,6 +62,9 @@ row "an edit" "$head with changes not committed @ $ct" "$(stamp "$repo")"
 git -C "$repo" add file
 row "a staged edit" "$head with changes not committed @ $ct" "$(stamp "$repo")"
 git -C "$repo" reset -q --hard
+# A worktree, whose .git is a file.
+git -C "$repo" worktree add -q "$work/worktree"
+row "a worktree" "$head @ $ct" "$(stamp "$work/worktree")"
 
 mkdir "$work/archive"
 git -C "$repo" archive HEAD | tar x -C "$work/archive"
