@@ -3,9 +3,8 @@
 # the environment over git, git over the archive's file, the archive's file
 # over "an unknown commit"; an edit, staged or not, is changes not
 # committed; a worktree is named as its repository is; a tree that git
-# archive made names its commit and the commit's
-# time, not the author's, even inside another repository; a plain copy
-# names no commit.
+# archive made names its commit and the commit's time, not the author's,
+# even inside another repository; a plain copy names no commit.
 #
 #   tests/stamp_test.sh CMAKE_DIR
 set -euo pipefail
