@@ -1,7 +1,7 @@
 # Read by CPack once for each generator: what each package holds. Unpacked,
 # each archive is one folder named after it. BIN2DEC_ARCH, which the package
 # presets give (cpack -D), is Debian's name of the architecture whose Debian
-# package and tarball to make; the zip is made with the first.
+# package, RPM package and tarball to make; the zip is made with the first.
 if(NOT BIN2DEC_ARCH)
   list(GET CPACK_BIN2DEC_DEB_ARCHS 0 BIN2DEC_ARCH)
 endif()
@@ -14,6 +14,14 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   else()
     set(CPACK_COMPONENTS_ALL bin2dec)
   endif()
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_COMPONENTS_ALL rpm-${BIN2DEC_ARCH})
+  # Installed where the system's programs and man pages are, and nowhere
+  # else.
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_PACKAGE_RELOCATABLE OFF)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CPACK_BIN2DEC_RPM_ARCH_${BIN2DEC_ARCH}})
+  set(CPACK_RPM_FILE_NAME ${CPACK_BIN2DEC_RPM_FILE_${BIN2DEC_ARCH}})
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # The archives' folder is installed with their files, so that it is an
   # entry of its own.

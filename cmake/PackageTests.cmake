@@ -1,10 +1,12 @@
-# The packages as a user gets them: lintian on each Debian package, and the
-# whole table on the programs unpacked from each, from each tarball and from
-# the Windows zip, the ARM ones under qemu-user; their checksums, and the
-# same checksums from a second build elsewhere. CPack must have made them
-# first.
+# The packages as a user gets them: lintian on each Debian package, rpmlint
+# and rpm's queries on each RPM package, and the whole table on the programs
+# unpacked from each Debian package, installed from each RPM package into a
+# root of its own, unpacked from each tarball and from the Windows zip, the
+# ARM ones under qemu-user; their checksums, and the same checksums from a
+# second build elsewhere. CPack must have made them first.
 find_program(LINTIAN lintian REQUIRED)
 find_program(DPKG_DEB dpkg-deb REQUIRED)
+find_program(RPMLINT rpmlint REQUIRED)
 find_program(SHA256SUM sha256sum REQUIRED)
 set(unpacked ${CMAKE_BINARY_DIR}/unpacked)
 
@@ -43,8 +45,9 @@ foreach(arch IN LISTS BIN2DEC_DEB_ARCHS)
   endif()
   set(launcher ${BIN2DEC_${BIN2DEC_PLATFORM_${arch}}_LAUNCHER})
   set(deb ${BIN2DEC_DEB_FILE_${arch}})
+  set(rpm ${BIN2DEC_RPM_FILE_${arch}})
   set(tar ${BIN2DEC_TAR_NAME_${arch}})
-  list(APPEND artifacts ${deb} ${tar}.tar.gz)
+  list(APPEND artifacts ${deb} ${rpm} ${tar}.tar.gz)
 
   add_test(NAME package.${deb_name}.lintian
            COMMAND ${LINTIAN} --fail-on error,warning --pedantic
@@ -52,6 +55,28 @@ foreach(arch IN LISTS BIN2DEC_DEB_ARCHS)
   bin2dec_unpack(${deb_name} "'${DPKG_DEB}' -x '${CMAKE_BINARY_DIR}/${deb}' .")
   bin2dec_table(${deb_name} ${deb_name} ${launcher}
                 ${unpacked}/${deb_name}/usr/bin/bin2dec)
+
+  # The RPM package's tests are named with its architecture, as it is.
+  set(rpm_name rpm-${BIN2DEC_RPM_ARCH_${arch}})
+  set(rpm_check ${PROJECT_SOURCE_DIR}/packaging/rpm-check)
+  add_test(NAME package.${rpm_name}.rpmlint
+           COMMAND ${RPMLINT} --strict -c
+                   ${PROJECT_SOURCE_DIR}/packaging/rpmlint.toml ${rpm}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_test(NAME package.${rpm_name}.query
+           COMMAND sh -c "exec '${rpm_check}' query '${rpm}' '${BIN2DEC_RPM_ARCH_${arch}}' '${PROJECT_VERSION}' \"$(cat '${BIN2DEC_STAMP_DIR}/commit')\" \"$(cat '${BIN2DEC_STAMP_DIR}/epoch')\""
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(root ${unpacked}/${rpm_name})
+  add_test(NAME package.${rpm_name}.install
+           COMMAND ${rpm_check} install ${CMAKE_BINARY_DIR}/${rpm} ${root})
+  add_test(NAME package.${rpm_name}.remove
+           COMMAND ${rpm_check} remove ${CMAKE_BINARY_DIR}/${rpm} ${root})
+  set_tests_properties(package.${rpm_name}.install PROPERTIES FIXTURES_SETUP
+                                                              ${rpm_name})
+  set_tests_properties(package.${rpm_name}.remove PROPERTIES FIXTURES_CLEANUP
+                                                             ${rpm_name})
+  bin2dec_table(${rpm_name} ${rpm_name} ${launcher} ${root}/usr/bin/bin2dec)
+
   bin2dec_unpack(${tar_name} "'${CMAKE_COMMAND}' -E tar xf '${CMAKE_BINARY_DIR}/${tar}.tar.gz'")
   bin2dec_table(${tar_name} ${tar_name} ${launcher}
                 ${unpacked}/${tar_name}/${tar}/bin2dec)

@@ -1,10 +1,12 @@
 # The release packages, made by CPack: for each static musl program that the
-# build makes (x86-64, aarch64, armhf), a Debian package and a tarball, for
-# any Linux distribution; where it makes the Windows program, a zip of it.
+# build makes (x86-64, aarch64, armhf), a Debian package, an RPM package and
+# a tarball, for any Linux distribution; where it makes the Windows program,
+# a zip of it.
 # Without a static program, the Debian package holds this build's program.
 #
 # Each package is one install component: "bin2dec" for this build's program
-# (and for cmake --install), "deb-ARCH" and "tar-ARCH" for a static program,
+# (and for cmake --install), "deb-ARCH", "rpm-ARCH" and "tar-ARCH" for a
+# static program,
 # ARCH being Debian's name of its architecture, "win32" for the zip.
 # cmake/CPackProject.cmake picks the component for each generator and
 # architecture, which the package presets give.
@@ -47,22 +49,28 @@ function(bin2dec_underline title)
   set(underline ${line} PARENT_SCOPE)
 endfunction()
 
-# The static programs: platform, Debian's architecture, the tarball's.
+# The static programs: platform, Debian's architecture, the tarball's, and
+# Fedora's, which the RPM package is named with.
 # Static: each starts in a fraction of the time that the dynamic loader and
 # glibc's start-up take, and updates of the C library do not change it.
 set(BIN2DEC_DEB_ARCHS "")
-foreach(static "linux-musl amd64 x86_64" "linux-musl-aarch64 arm64 aarch64"
-               "linux-musl-armhf armhf armhf")
+foreach(
+  static "linux-musl amd64 x86_64 x86_64"
+         "linux-musl-aarch64 arm64 aarch64 aarch64"
+         "linux-musl-armhf armhf armhf armv7hl")
   separate_arguments(static)
   list(GET static 0 platform)
   list(GET static 1 arch)
   list(GET static 2 tar_arch)
+  list(GET static 3 rpm_arch)
   if(NOT platform IN_LIST BIN2DEC_PLATFORM)
     continue()
   endif()
   list(APPEND BIN2DEC_DEB_ARCHS ${arch})
   set(BIN2DEC_DEB_FILE_${arch} bin2dec_${PROJECT_VERSION}_${arch}.deb)
   set(BIN2DEC_TAR_NAME_${arch} bin2dec-${PROJECT_VERSION}-${tar_arch}-linux)
+  set(BIN2DEC_RPM_ARCH_${arch} ${rpm_arch})
+  set(BIN2DEC_RPM_FILE_${arch} bin2dec-${PROJECT_VERSION}-1.${rpm_arch}.rpm)
   # The platform whose program the package tests run, with its launcher.
   set(BIN2DEC_PLATFORM_${arch} ${platform})
 
@@ -75,6 +83,15 @@ foreach(static "linux-musl amd64 x86_64" "linux-musl-aarch64 arm64 aarch64"
     RENAME bin2dec
     COMPONENT deb-${arch})
   bin2dec_install_deb_docs(deb-${arch})
+
+  # The RPM package's licence is its %license (CPackProject.cmake), where
+  # Fedora and openSUSE keep licences.
+  install(PROGRAMS ${program} DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT rpm-${arch})
+  install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT rpm-${arch})
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/bin2dec
+          COMPONENT rpm-${arch})
 
   set(tar_dir ${BIN2DEC_TAR_NAME_${arch}})
   bin2dec_underline("bin2dec ${PROJECT_VERSION} for Linux (${tar_arch})")
@@ -144,7 +161,18 @@ add_custom_command(
   DEPENDS ${CMAKE_BINARY_DIR}/man/bin2dec.1
           ${CMAKE_BINARY_DIR}/packaging/changelog
   VERBATIM)
-add_custom_target(docs ALL DEPENDS ${gzipped})
+# The RPM package's %changelog: the Debian changelog's entries.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/rpm-changelog
+  COMMAND
+    ${CMAKE_COMMAND} -DIN=${CMAKE_BINARY_DIR}/packaging/changelog
+    -DOUT=${CMAKE_BINARY_DIR}/packaging/rpm-changelog -P
+    ${PROJECT_SOURCE_DIR}/cmake/RpmChangelog.cmake
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
+          ${PROJECT_SOURCE_DIR}/cmake/RpmChangelog.cmake
+  VERBATIM)
+add_custom_target(docs ALL DEPENDS ${gzipped}
+                                   ${CMAKE_BINARY_DIR}/packaging/rpm-changelog)
 add_dependencies(docs bin2dec_stamp)
 
 set(CPACK_PACKAGE_NAME bin2dec)
@@ -163,14 +191,45 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # toolchains' strip; this machine's could not strip another processor's.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_RPM_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # Folders as Debian has them, whatever the umask of whoever packages.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
     WORLD_EXECUTE)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagingModes.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Staging.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebModes.cmake)
+
+# The RPM package: Fedora's fields, and what makes it the same bytes from
+# build to build: the build time is the commit's, as every file's is, and
+# the build host a name of no machine. Its folders are the system's, but for
+# its own under /usr/share/licenses. The files go in as they were installed,
+# with none of rpmbuild's steps after the install: they are stripped and
+# compressed already, and this machine's strip cannot take an ARM program.
+# The program is static: what rpm finds that it requires should be nothing.
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+# Fedora's summaries begin with a capital, where Debian's do not.
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 first)
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
+string(TOUPPER "${first}" first)
+set(CPACK_RPM_PACKAGE_SUMMARY "${first}${rest}")
+set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/packaging/rpm-changelog)
+set(CPACK_RPM_USER_FILELIST
+    "%license /usr/${CMAKE_INSTALL_DATADIR}/licenses/bin2dec/LICENSE")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/${CMAKE_INSTALL_MANDIR} /usr/${CMAKE_INSTALL_MANDIR}/man1
+    /usr/${CMAKE_INSTALL_DATADIR}/licenses)
+set(CPACK_RPM_COMPRESSION_TYPE xz)
+string(
+  JOIN "
+" CPACK_RPM_SPEC_MORE_DEFINE
+  "%define packager ${CPACK_PACKAGE_CONTACT}"
+  "%define use_source_date_epoch_as_buildtime 1"
+  "%define clamp_mtime_to_source_date_epoch 1" "%define _buildhost reproducible"
+  "%define __spec_install_post %{nil}")
 
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -191,6 +250,8 @@ set(CPACK_BIN2DEC_VERSION ${PROJECT_VERSION})
 set(CPACK_BIN2DEC_DEB_ARCHS ${BIN2DEC_DEB_ARCHS})
 foreach(arch IN LISTS BIN2DEC_DEB_ARCHS)
   set(CPACK_BIN2DEC_TAR_NAME_${arch} ${BIN2DEC_TAR_NAME_${arch}})
+  set(CPACK_BIN2DEC_RPM_ARCH_${arch} ${BIN2DEC_RPM_ARCH_${arch}})
+  set(CPACK_BIN2DEC_RPM_FILE_${arch} ${BIN2DEC_RPM_FILE_${arch}})
 endforeach()
 set(CPACK_BIN2DEC_ZIP_NAME ${BIN2DEC_ZIP_NAME})
 set(CPACK_BIN2DEC_STAMP_DIR ${BIN2DEC_STAMP_DIR})
