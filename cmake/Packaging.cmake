@@ -6,8 +6,8 @@
 #
 # Each package is one install component: "bin2dec" for this build's program
 # (and for cmake --install), "deb-ARCH", "rpm-ARCH" and "tar-ARCH" for a
-# static program,
-# ARCH being Debian's name of its architecture, "win32" for the zip.
+# static program, ARCH being Debian's name of its architecture, "win32" for
+# the zip.
 # cmake/CPackProject.cmake picks the component for each generator and
 # architecture, which the package presets give.
 #
@@ -84,8 +84,8 @@ foreach(
     COMPONENT deb-${arch})
   bin2dec_install_deb_docs(deb-${arch})
 
-  # The RPM package's licence is its %license (CPackProject.cmake), where
-  # Fedora and openSUSE keep licences.
+  # The RPM package's licence is its %license (CPACK_RPM_USER_FILELIST
+  # below), where Fedora and openSUSE keep licences.
   install(PROGRAMS ${program} DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT rpm-${arch})
   install(FILES ${CMAKE_BINARY_DIR}/man/bin2dec.1.gz
@@ -224,8 +224,7 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/${CMAKE_INSTALL_DATADIR}/licenses)
 set(CPACK_RPM_COMPRESSION_TYPE xz)
 string(
-  JOIN "
-" CPACK_RPM_SPEC_MORE_DEFINE
+  JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
   "%define packager ${CPACK_PACKAGE_CONTACT}"
   "%define use_source_date_epoch_as_buildtime 1"
   "%define clamp_mtime_to_source_date_epoch 1" "%define _buildhost reproducible"
