@@ -6,16 +6,16 @@
 # CPackProject.cmake sets): the archives take that time for each of their
 # members, but rpmbuild only brings later times down to it, and a file copied
 # from the source, such as LICENSE, has the time of its checkout.
-file(GLOB_RECURSE dirs LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
-list(APPEND dirs "${CPACK_TEMPORARY_DIRECTORY}")
-foreach(dir IN LISTS dirs)
-  if(IS_DIRECTORY "${dir}" AND NOT IS_SYMLINK "${dir}")
-    file(CHMOD "${dir}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+file(GLOB_RECURSE paths LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+list(APPEND paths "${CPACK_TEMPORARY_DIRECTORY}")
+foreach(path IN LISTS paths)
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+    file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endif()
 endforeach()
 if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  execute_process(COMMAND touch -h -d @$ENV{SOURCE_DATE_EPOCH} ${dirs}
+  execute_process(COMMAND touch -h -d @$ENV{SOURCE_DATE_EPOCH} ${paths}
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cannot give the staged files the commit's time")
