@@ -16,24 +16,32 @@
 
 namespace bin2dec {
 
+// What again() returns where waiting for the descriptor failed: no call of
+// this kind was refused, so the failure is never taken for a refusal.
+constexpr long wait_failed = -2;
+
 // Calls call() until it succeeds or fails for good: again when a signal
-// interrupted it, and, when it would block on a non-blocking descriptor,
-// again once poll says that fd is ready for events.
+// interrupted it, and, when it would block, again at once or, on a
+// non-blocking descriptor fd, once poll says that it is ready for events.
+// -1 where the call failed, wait_failed where poll did, with errno set.
 template <class Call> long again(int fd, short events, Call call) {
   for (;;) {
     const long r = call();
     if (r >= 0)
       return r;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd p{fd, events, 0};
-      if (poll(&p, 1, -1) >= 0 || errno == EINTR)
-        continue;
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
       return -1;
-    }
-    if (errno != EINTR)
-      return -1;
+    pollfd p{fd, events, 0};
+    while (fd >= 0 && poll(&p, 1, -1) < 0)
+      if (errno != EINTR && errno != EAGAIN)
+        return wait_failed;
   }
 }
+
+// again() for a call that no descriptor's readiness holds up.
+template <class Call> long again(Call call) { return again(-1, 0, call); }
 
 // Whether a call failed because this system, or a sandbox around the
 // program, does not offer it for this descriptor (no such call, refused,
@@ -87,7 +95,11 @@ public:
         return errno;
       return err;
     }
-    if (unread > 0 && lseek(0, -static_cast<off_t>(unread), SEEK_CUR) < 0 &&
+    if (kind == Kind::Unseen || unread == 0)
+      return 0;
+    const off_t back = -static_cast<off_t>(unread);
+    // Only whether it failed: the offset itself may not fit a long.
+    if (again([&] { return lseek(0, back, SEEK_CUR) < 0 ? -1L : 0L; }) < 0 &&
         !refused(errno))
       return errno;
     return 0;
@@ -101,7 +113,19 @@ public:
   }
 
 private:
-  enum class Kind : unsigned char { Unknown, Plain, File, Pipe, Socket };
+  // Unseen is plain input whose kind could not be asked.
+  enum class Kind : unsigned char {
+    Unknown,
+    Unseen,
+    Plain,
+    File,
+    Pipe,
+    Socket
+  };
+
+  // What take() splices into before its first take, and once splice has
+  // been refused.
+  static constexpr int unopened = -1, unspliceable = -2;
 
   // What a look returns where it cannot be had here.
   static constexpr long not_here = -2;
@@ -111,22 +135,29 @@ private:
   bool start() {
     kind = Kind::Plain;
     struct stat st;
-    if (fstat(0, &st) != 0)
-      return false;
+    if (again([&] { return static_cast<long>(fstat(0, &st)); }) < 0) {
+      // What standard input is cannot be told: it is read, and never seeked,
+      // since it might be standard output's file too.
+      kind = Kind::Unseen;
+      return refused(errno);
+    }
     if (S_ISREG(st.st_mode)) {
       kind = Kind::File;
       dev = st.st_dev;
       ino = st.st_ino;
     } else if (S_ISFIFO(st.st_mode)) {
       // Its capacity, 64 KiB, is the reader's block, which one tee fills.
-      if (pipe2(own, O_CLOEXEC) == 0)
+      if (again([&] { return static_cast<long>(pipe2(own, O_CLOEXEC)); }) == 0)
         kind = Kind::Pipe;
       else if (errno != EMFILE && errno != ENFILE && !refused(errno))
         return false;
     } else if (S_ISSOCK(st.st_mode)) {
       int type = 0;
       socklen_t len = sizeof type;
-      if (getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len) != 0)
+      if (again([&] {
+            return static_cast<long>(
+                getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len));
+          }) < 0)
         return refused(errno);
       if (type == SOCK_STREAM)
         return from_front();
@@ -145,14 +176,16 @@ private:
     // looked at from the front. Where the option is not known (an old
     // system, an emulator) or the call is refused, whether a look would
     // start at the front cannot be told, and it is read.
-    if (getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len) != 0) {
+    if (again([&] {
+          return static_cast<long>(
+              getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len));
+        }) < 0) {
       if (errno != EOPNOTSUPP)
         return refused(errno);
       off = -1;
     }
     const int front = 0;
-    if (off >= 0 &&
-        setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &front, sizeof front) != 0)
+    if (off >= 0 && set_peek_off(front) < 0)
       return refused(errno); // then it is read
     peek_off = off;
     kind = Kind::Socket;
@@ -165,8 +198,10 @@ private:
   long tee_into(unsigned char *p, size_t n) {
     const long k = again(
         0, POLLIN, [&] { return static_cast<long>(tee(0, own[1], n, 0)); });
+    if (k == -1 && refused(errno))
+      return not_here;
     if (k < 0)
-      return refused(errno) ? not_here : -1;
+      return -1;
     return drain(p, static_cast<size_t>(k)) ? k : -1;
   }
 
@@ -193,7 +228,9 @@ private:
   long peek_into(unsigned char *p, size_t n) {
     const long r = again(
         0, POLLIN, [&] { return static_cast<long>(recv(0, p, n, MSG_PEEK)); });
-    return r < 0 && refused(errno) ? not_here : r;
+    if (r == -1 && refused(errno))
+      return not_here;
+    return r < 0 ? -1 : r;
   }
 
   // Where a look or a take has failed, the run ends with nothing more
@@ -212,7 +249,7 @@ private:
   // that fails.
   bool stop_looking() {
     kind = Kind::Plain;
-    sink = -2;
+    sink = unspliceable;
     int *const fds[] = {&own[0], &own[1], &null};
     for (int *fd : fds)
       if (*fd >= 0) {
@@ -226,8 +263,14 @@ private:
     peek_off = -1;
     // Refused, it stays where the looks and takes left it, which changes
     // neither the answer nor the rest.
-    return setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0 ||
-           refused(errno);
+    return set_peek_off(off) == 0 || refused(errno);
+  }
+
+  static long set_peek_off(int off) {
+    return again([&] {
+      return static_cast<long>(
+          setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off));
+    });
   }
 
   // Takes from standard input the next n bytes, which a look has found
@@ -239,18 +282,18 @@ private:
   // reader's block, which has no more use for them. False, with errno set,
   // where taking fails.
   bool take(size_t n) {
-    if (kind == Kind::Pipe && n > 0 && sink < 0)
+    if (kind == Kind::Pipe && n > 0 && sink == unopened)
       sink = null_device();
     while (n > 0 && sink >= 0) {
       const long r = again(0, POLLIN, [&] {
         return static_cast<long>(splice(0, nullptr, sink, nullptr, n, 0));
       });
-      if (r < 0 && !refused(errno))
-        return false;
-      if (r < 0) {
-        sink = -2;
+      if (r == -1 && refused(errno)) {
+        sink = unspliceable;
         break;
       }
+      if (r < 0)
+        return false;
       if (r == 0)
         return true; // the bytes are gone: another reader took them
       if (sink == own[1] && !drain(block, static_cast<size_t>(r)))
@@ -272,30 +315,40 @@ private:
   }
 
   // /dev/null for the takes from a pipe, where it is the null device, or
-  // else the program's own pipe. It is opened so that it cannot block,
-  // whatever has been put in its place, and a file or a FIFO there is
-  // never written into.
+  // else the program's own pipe. What stands there is asked first, and
+  // opened only where it is the null device: opening a FIFO for writing,
+  // even one that cannot block, completes the open of a reader waiting on
+  // it. What was opened is asked again, as something else may have been
+  // put there in between; a file or a FIFO there is never written into.
   int null_device() {
-    int fd;
-    do
-      fd = open("/dev/null", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
     struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
-        st.st_rdev == makedev(1, 3))
-      return null = fd;
-    if (fd >= 0)
-      (void)close(fd);
+    if (again([&] { return static_cast<long>(stat("/dev/null", &st)); }) < 0 ||
+        !is_null(st))
+      return own[1];
+    const long fd = again([] {
+      return static_cast<long>(
+          open("/dev/null", O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    if (fd < 0)
+      return own[1];
+    const int nfd = static_cast<int>(fd);
+    if (again([&] { return static_cast<long>(fstat(nfd, &st)); }) == 0 &&
+        is_null(st))
+      return null = nfd;
+    (void)close(nfd);
     return own[1];
+  }
+
+  static bool is_null(const struct stat &st) {
+    return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
   }
 
   Kind kind = Kind::Unknown;
   // The program's own pipe, that tee copies into: reading end, writing end.
   int own[2] = {-1, -1};
   // /dev/null, where take() found it; what take() splices into (/dev/null or
-  // the program's own pipe), -1 before the first take, -2 where splice was
-  // refused.
-  int null = -1, sink = -1;
+  // the program's own pipe, or unopened or unspliceable).
+  int null = -1, sink = unopened;
   // A socket's peek offset as the program found it, or -1 where it had none.
   int peek_off = -1;
   // How many bytes the last look found, which are still in standard input,
@@ -318,7 +371,7 @@ inline int put(const char *s, size_t n, const Input &in) {
   // Written at the offset, standard output might be standard input's file,
   // and write over the input.
   if (in.file()) {
-    if (fstat(1, &st) != 0)
+    if (again([&] { return static_cast<long>(fstat(1, &st)); }) < 0)
       return errno;
     if (in.is_file_of(st))
       at = st.st_size;

@@ -22,10 +22,11 @@ using namespace suite;
 // file that -P names, standard input's or standard output's, and no others
 // (the dynamic loader's reads, say). It needs a program whose system calls
 // are its own, not an emulator's: a native Linux one, run with no launcher.
-// What -P names: the input file, the output file, or a FIFO that is the
-// input. FifoCalls (a FIFO) and Socket (a Unix stream socket) name nothing:
-// the calls injected are ones that no other part of the program makes.
-// FifoNull is a FIFO too, with /dev/null named.
+// What -P names: the input file, the output file, a FIFO that is the
+// input, or a Unix stream socket that is the input (by the name that
+// /proc gives it). FifoCalls (a FIFO) names nothing: the calls injected are
+// ones that no other part of the program makes. FifoNull is a FIFO too,
+// with /dev/null named.
 enum class Traced { Input, Output, Fifo, FifoCalls, Socket, FifoNull };
 
 struct Fault {
@@ -41,6 +42,10 @@ struct Fault {
   // A socket's peek offset before the run, where it has one, and after.
   int peek_off = -1, left_off = -1;
 };
+
+// Whether strace sees the program's own opens and closes, which only a case
+// that names no file shows: then the case checks that none is left open.
+bool sees_descriptors(const Fault &c) { return c.traced == Traced::FifoCalls; }
 
 std::ostream &operator<<(std::ostream &os, const Fault &c) {
   return os << c.name;
@@ -90,11 +95,19 @@ TEST_P(InjectedFault, Reported) {
   std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
   // LeakSanitizer, where it is built in, cannot work under a tracer.
   const char *asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> strace = {BIN2DEC_STRACE, "-qq", "-o", "/dev/null"};
+  const std::string log = tmp.path("log");
+  std::vector<std::string> strace = {BIN2DEC_STRACE, "-qq", "-o", log};
   strace.push_back("-E");
   strace.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                    ":detect_leaks=0");
-  if (c.traced != Traced::Socket && c.traced != Traced::FifoCalls) {
+  const int in = open_traced(c, tmp);
+  ASSERT_GE(in, 0) << std::strerror(errno);
+  struct stat st;
+  ASSERT_EQ(fstat(in, &st), 0);
+  if (c.traced == Traced::Socket) {
+    strace.push_back("-P");
+    strace.push_back("socket:[" + std::to_string(st.st_ino) + "]");
+  } else if (c.traced != Traced::FifoCalls) {
     strace.push_back("-P");
     strace.push_back(c.traced == Traced::FifoNull
                          ? "/dev/null"
@@ -106,8 +119,6 @@ TEST_P(InjectedFault, Reported) {
     strace.push_back("-e");
     strace.push_back(e);
   }
-  const int in = open_traced(c, tmp);
-  ASSERT_GE(in, 0) << std::strerror(errno);
   const Result r = run_on(in, Sink::File, tmp, {}, strace);
   if (c.peek_off >= 0) {
     int off = -2;
@@ -122,6 +133,9 @@ TEST_P(InjectedFault, Reported) {
   EXPECT_EQ(r.status, c.status);
   if (c.rest) {
     EXPECT_EQ(rest, *c.rest);
+  }
+  if (sees_descriptors(c)) {
+    EXPECT_EQ(left_open(slurp(log)), std::vector<int>{}) << slurp(log);
   }
 }
 
@@ -186,6 +200,14 @@ const Fault faults[] = {
      .input = std::string(70000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EINVAL"},
      .traced = Traced::Fifo,
+     .out = "5",
+     .rest = " rest"},
+    // Each take of a block past a refused splice reads it, and opens
+    // nothing more.
+    {.name = "SpliceRefusedOpensNoMore",
+     .input = std::string(200000, ' ') + "7 101 rest",
+     .inject = {"inject=splice:error=EPERM"},
+     .traced = Traced::FifoCalls,
      .out = "5",
      .rest = " rest"},
     // Refused by a sandbox, as a system call that it does not allow.
@@ -285,6 +307,29 @@ const Fault faults[] = {
      .rest = " 0 11 rest",
      .peek_off = 7,
      .left_off = 10},
+    // Two failures in one run: the first is the one reported.
+    {.name = "LookFailsThenSetBackRefused",
+     .input = "0 101 0 11 rest",
+     .inject = {"inject=recvfrom:error=EIO:when=1",
+                "inject=setsockopt:error=EPERM:when=2"},
+     .traced = Traced::Socket,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1,
+     .rest = "0 101 0 11 rest",
+     .peek_off = 7,
+     .left_off = 0},
+    {.name = "TakeFailsThenSetBackRefused",
+     .input = "0 101 0 11 rest",
+     .inject = {"inject=read:error=EIO:when=1",
+                "inject=setsockopt:error=EPERM:when=2"},
+     .traced = Traced::Socket,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1,
+     .rest = "0 101 0 11 rest",
+     .peek_off = 7,
+     .left_off = 15},
     // A failed run takes nothing more: the block that it had looked at
     // stays in the input.
     {.name = "BlockTakeFailsTakesNothing",
@@ -303,6 +348,13 @@ const Fault faults[] = {
      .out = "",
      .err = "bin2dec: read error: Cannot allocate memory\n",
      .status = 1},
+    // Input that cannot be asked what it is is read, and never seeked back.
+    {.name = "InputStatRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=fstat,newfstatat,statx:error=EPERM"},
+     .traced = Traced::Input,
+     .out = "5",
+     .rest = ""},
     {.name = "InputStatFails",
      .input = "7 101",
      .inject = {"inject=fstat,newfstatat,statx:error=EIO"},
@@ -317,6 +369,13 @@ const Fault faults[] = {
      .traced = Traced::Output,
      .out = "",
      .err = "bin2dec: write error: Input/output error\n",
+     .status = 1},
+    {.name = "OutputStatRefused",
+     .input = "7 101",
+     .inject = {"inject=fstat,newfstatat,statx:error=EPERM"},
+     .traced = Traced::Output,
+     .out = "",
+     .err = "bin2dec: write error: Operation not permitted\n",
      .status = 1},
     // A file that cannot seek back keeps what was read taken.
     {.name = "SeekRefused",

@@ -487,6 +487,97 @@ INSTANTIATE_TEST_SUITE_P(NullDevice, PacketPipeSink,
                          testing::ValuesIn(null_devices),
                          [](const auto &info) { return info.param.name; });
 
+// A FIFO bound over /dev/null with a reader waiting on it: the program never
+// opens it, as an open for writing would complete the reader's open and
+// hand it an end of file. Linux tells a FIFO's reader that a writer has come
+// and gone (POLLHUP) only once one has.
+TEST(NullDeviceFifo, WaitingReaderStaysWaiting) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build reads a Linux pipe in blocks";
+  Scratch tmp;
+  const std::string fifo = tmp.path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  Feeder in(Medium::Pipe, tmp, "7 1010101 rest");
+  const Result r =
+      run_on(in.fd, Sink::File, tmp, {},
+             {"unshare", "-rm", "sh", "-c",
+              "mount --bind \"$1\" /dev/null || exit 77\nshift; exec \"$@\"",
+              "sh", fifo});
+  const std::string rest = in.rest();
+  pollfd p{reader, POLLIN, 0};
+  const int ready = poll(&p, 1, 0);
+  close(reader);
+  if (r.status == 77)
+    GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.out, "85");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(rest, " rest");
+  EXPECT_EQ(ready, 0) << "a writer opened the FIFO";
+}
+
+// Standard output the real null device, and a file bound over /dev/null:
+// before the run, or while the program is opening it, after it has asked
+// what is there (strace holds the open back). Whatever the program asks,
+// of what it opened, it never writes into the file.
+struct Swap {
+  const char *name;
+  // Run by sh, with $1 the file, $2 strace, and the program from $3 on;
+  // exit 77 where it cannot be set up here.
+  const char *script;
+};
+
+std::ostream &operator<<(std::ostream &os, const Swap &c) {
+  return os << c.name;
+}
+
+class NullDeviceSwapped : public testing::TestWithParam<Swap> {};
+
+TEST_P(NullDeviceSwapped, FileNeverWritten) {
+  const Swap &c = GetParam();
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  const std::string file = tmp.path("null");
+  std::ofstream{file};
+  Feeder in(Medium::Pipe, tmp, "7 1010101 rest");
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0) << std::strerror(errno);
+  const Result r = run_on(
+      in.fd, Sink::File, tmp, {},
+      {"unshare", "-rm", "sh", "-c", c.script, "sh", file, BIN2DEC_STRACE},
+      null);
+  close(null);
+  const std::string rest = in.rest();
+  if (r.status == 77)
+    GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(rest, " rest");
+  EXPECT_EQ(slurp(file), "");
+}
+
+const Swap swaps[] = {
+    {"BeforeTheRun", "mount --bind \"$1\" /dev/null || exit 77\n"
+                     "shift 2; exec \"$@\""},
+    // The open waits a second; the program has asked what /dev/null is
+    // long before half of it has passed.
+    {"WhileOpening",
+     // In the background, standard input would be /dev/null: it is saved
+     // as 3 first.
+     "f=$1 strace=$2; shift 2; exec 3<&0\n"
+     "\"$strace\" -qq -o /dev/null -P /dev/null -e trace=open,openat \\\n"
+     "  -e inject=open,openat:delay_enter=1000000 \"$@\" <&3 3<&- &\n"
+     "sleep 0.5\n"
+     "mount --bind \"$f\" /dev/null || { kill $!; exit 77; }\n"
+     "wait $!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(NullDevice, NullDeviceSwapped,
+                         testing::ValuesIn(swaps),
+                         [](const auto &info) { return info.param.name; });
+
 // Descriptors passed over a Unix socket (SCM_RIGHTS) go with the first read
 // of the message that carries them: those sent with the message in which
 // the numeral ends go with the program's take of it, and are lost; those in

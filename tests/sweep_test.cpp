@@ -4,14 +4,19 @@
 // (after the C library's start-up, from the program's first look at standard
 // input); then each occurrence fails with each errno of the classes that
 // apply to its call (`errnos`), and the outcome is classed:
-//   kept      status 0, the answer, and the rest and the peek offset exactly
-//             as with no fault;
-//   read      status 0, the answer, and the rest that a plain reader of
-//             whole blocks leaves: only for a refusal, or no descriptor left;
-//   reported  "bin2dec: read error: <reason>" (or write error), status 1,
-//             nothing written, and the input holding every byte that the
-//             run had not taken when the call failed;
-//   wrong     anything else, which fails the case.
+//   kept         status 0, the answer, and the rest and the peek offset
+//                exactly as with no fault;
+//   offset left  as kept, but for the peek offset, which a refused setting
+//                of it leaves where the looks and takes left it;
+//   read         status 0, the answer, and the rest that a plain reader of
+//                whole blocks leaves: only for a refusal of a call that the
+//                program does without (`falls_back`), or no descriptor left;
+//   reported     "bin2dec: read error: <reason>" (or write error), status 1,
+//                nothing written, and the input holding every byte that the
+//                run had not taken when the call failed; for a refusal, only
+//                of a call that the program cannot do without (`needed`);
+//   wrong        anything else, or any run that leaves a descriptor of the
+//                program's own open, which fails the case.
 // Each case is one medium and one output (`rows`); it prints its table.
 
 #include "harness.hpp"
@@ -38,13 +43,25 @@ enum class In {
   PipeInTwoPieces,
   PacketPipe,
   NonBlockingPipe,
+  NonBlockingPipeInTwoPieces,
   NamedPipe,
   Socket,
+  NonBlockingSocketInTwoPieces,
   SocketPeekOffset,
   Tcp,
   SharedFile
 };
 enum class Out { Pipe, File, FullPipe };
+
+bool is_socket(In in) {
+  return in == In::Socket || in == In::NonBlockingSocketInTwoPieces ||
+         in == In::SocketPeekOffset || in == In::Tcp;
+}
+
+bool in_two_pieces(In in) {
+  return in == In::PipeInTwoPieces || in == In::NonBlockingPipeInTwoPieces ||
+         in == In::NonBlockingSocketInTwoPieces;
+}
 
 struct Row {
   In in;
@@ -57,8 +74,10 @@ std::string name_of(const Row &r) {
                        "PipeInTwoPieces",
                        "PacketPipe",
                        "NonBlockingPipe",
+                       "NonBlockingPipeInTwoPieces",
                        "NamedPipe",
                        "Socket",
+                       "NonBlockingSocketInTwoPieces",
                        "SocketPeekOffset",
                        "Tcp",
                        "SharedFile"};
@@ -72,7 +91,8 @@ std::ostream &operator<<(std::ostream &os, const Row &r) {
 }
 
 const std::string input = "0 101 0 11 rest";
-// The first piece of PipeInTwoPieces, which ends inside the numeral.
+// The first piece of the inputs in two pieces, which ends inside the
+// numeral.
 const std::size_t first_piece = 4;
 // The offset that SocketPeekOffset starts with, inside the first pair.
 const int start_offset = 2;
@@ -86,6 +106,8 @@ struct Outcome {
   // The shared file after the run.
   std::string file;
   std::string log;
+  // The descriptors of the program's own that it left open.
+  std::vector<int> left;
 };
 
 // The calls that the program makes of its own, by the names that strace
@@ -152,6 +174,7 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
     break;
   }
   case In::Socket:
+  case In::NonBlockingSocketInTwoPieces:
   case In::SocketPeekOffset:
   case In::Tcp: {
     int sv[2] = {-1, -1};
@@ -161,6 +184,8 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
       in = sv[0];
       writer = sv[1];
     }
+    if (row.in == In::NonBlockingSocketInTwoPieces)
+      fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
     if (row.in == In::SocketPeekOffset)
       setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &start_offset,
                  sizeof start_offset);
@@ -172,7 +197,8 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
       in = p[0];
       writer = p[1];
     }
-    if (row.in == In::NonBlockingPipe)
+    if (row.in == In::NonBlockingPipe ||
+        row.in == In::NonBlockingPipeInTwoPieces)
       fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
   }
   }
@@ -181,8 +207,7 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
     ADD_FAILURE() << "cannot make the input: " << std::strerror(errno);
     return o;
   }
-  const std::size_t now =
-      row.in == In::PipeInTwoPieces ? first_piece : input.size();
+  const std::size_t now = in_two_pieces(row.in) ? first_piece : input.size();
   if (writer >= 0) {
     EXPECT_EQ(write(writer, input.data(), now), static_cast<ssize_t>(now));
     if (now == input.size()) {
@@ -253,9 +278,9 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
     o.out = slurp(tmp.path("out"));
   o.err = slurp(tmp.path("err"));
   o.log = slurp(log);
+  o.left = left_open(o.log);
 
-  if (row.in == In::SocketPeekOffset || row.in == In::Socket ||
-      row.in == In::Tcp) {
+  if (is_socket(row.in)) {
     socklen_t len = sizeof o.offset;
     if (getsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &o.offset, &len) != 0)
       o.offset = -1;
@@ -360,7 +385,7 @@ std::vector<Errno> errnos(const Call &c, In in) {
         return true;
     return false;
   };
-  // No kernel refuses a close.
+  // No kernel refuses a close, nor says that one would block.
   std::vector<Errno> r;
   if (n != "close")
     r = {{ENOSYS, "ENOSYS", Refusal},
@@ -379,10 +404,10 @@ std::vector<Errno> errnos(const Call &c, In in) {
     r.push_back({EMFILE, "EMFILE", NoDescriptor});
     r.push_back({ENFILE, "ENFILE", NoDescriptor});
   }
-  if (is({"read", "recvfrom", "tee", "splice", "poll", "ppoll", "open",
-          "openat", "write", "pwrite64", "close"}))
-    r.push_back({EINTR, "EINTR", Interrupted});
-  if (is({"read", "recvfrom", "tee", "splice", "write", "pwrite64"}))
+  // Every call is tried again when interrupted or when it would block:
+  // an interrupted close has closed its descriptor all the same.
+  r.push_back({EINTR, "EINTR", Interrupted});
+  if (n != "close")
     r.push_back({EAGAIN, "EAGAIN", WouldBlock});
   r.push_back({EIO, "EIO", Failure});
   r.push_back({ENOMEM, "ENOMEM", Failure});
@@ -395,14 +420,35 @@ std::vector<Errno> errnos(const Call &c, In in) {
   return r;
 }
 
-// The calls that the program cannot do without: a refusal of one of these
-// may be reported.
-bool needed(const Call &c) {
-  for (const char *n : {"read", "write", "pwrite64", "fstat", "newfstatat",
-                        "statx", "poll", "ppoll"})
+// Whether the call asks what standard input or output is.
+bool asks(const Call &c) {
+  return c.name == "fstat" || c.name == "newfstatat" || c.name == "statx";
+}
+
+// The calls that the program does without, refused: those of looking and of
+// giving back (the program's pipe, tee and splice, the peek, the socket's
+// options, the seek back), and asking what standard input is. Refused, one
+// of these may make the program read instead, and lose what reading loses.
+bool falls_back(const Call &c) {
+  for (const char *n :
+       {"pipe2", "tee", "splice", "getsockopt", "setsockopt", "lseek"})
     if (c.name == n)
       return true;
-  return false;
+  if (c.name == "recvfrom")
+    return c.line.find("MSG_PEEK") != std::string::npos;
+  return asks(c) && c.fd == 0;
+}
+
+// The calls that the program cannot do without: a refusal of one of these
+// is reported. The others, asking what /dev/null is and opening it, fall
+// back to the program's own pipe, which changes nothing that the run gives.
+bool needed(const Call &c) {
+  for (const char *n : {"read", "write", "pwrite64", "poll", "ppoll", "close"})
+    if (c.name == n)
+      return true;
+  if (c.name == "recvfrom")
+    return c.line.find("MSG_PEEK") == std::string::npos;
+  return asks(c) && c.fd == 1;
 }
 
 enum class Verdict { Kept, OffsetLeft, Read, Reported, Wrong };
@@ -418,8 +464,7 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
   const Row &row = GetParam();
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
-  const bool socket = row.in == In::Socket || row.in == In::SocketPeekOffset ||
-                      row.in == In::Tcp;
+  const bool socket = is_socket(row.in);
   const Outcome clean = run_traced(row, {});
   // Where no fault came: as the man page says every medium leaves it.
   ASSERT_EQ(clean.status, 0) << clean.err << clean.log;
@@ -469,6 +514,9 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
                                  ? 0
                                  : start_offset - static_cast<int>(taken))))
         v = Verdict::Reported;
+      // Whatever the outcome, the program closes what it opened.
+      if (!o.left.empty())
+        v = Verdict::Wrong;
       // Which outcomes each class allows.
       bool allowed = false;
       switch (e.cls) {
@@ -479,12 +527,12 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
       case Refusal:
         // Refused the last setting of the peek offset, the program leaves
         // it where its looks and takes left it.
-        allowed = v == Verdict::Kept || v == Verdict::Read ||
-                  v == Verdict::OffsetLeft ||
+        allowed = v == Verdict::Kept || v == Verdict::OffsetLeft ||
+                  (v == Verdict::Read && falls_back(c)) ||
                   (v == Verdict::Reported && needed(c));
         break;
       case NoDescriptor:
-        allowed = v == Verdict::Kept || v == Verdict::Read;
+        allowed = v == Verdict::Kept || (v == Verdict::Read && falls_back(c));
         break;
       case Failure:
         allowed = v == Verdict::Kept || v == Verdict::Reported;
@@ -502,7 +550,8 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
                       << e.name << " gave status " << o.status << ", out \""
                       << o.out << "\", err \"" << o.err << "\", rest \""
                       << o.rest << "\", offset " << o.offset << ", " << taken
-                      << " bytes taken before it";
+                      << " bytes taken before it, " << o.left.size()
+                      << " descriptors left open";
       }
     }
   }
@@ -524,8 +573,10 @@ const Row rows[] = {
     {In::PipeInTwoPieces, Out::Pipe},
     {In::PacketPipe, Out::Pipe},
     {In::NonBlockingPipe, Out::Pipe},
+    {In::NonBlockingPipeInTwoPieces, Out::Pipe},
     {In::NamedPipe, Out::Pipe},
     {In::Socket, Out::Pipe},
+    {In::NonBlockingSocketInTwoPieces, Out::Pipe},
     {In::SocketPeekOffset, Out::Pipe},
     {In::Tcp, Out::Pipe},
     {In::SharedFile, Out::File},
