@@ -567,7 +567,9 @@ const Swap swaps[] = {
      // In the background, standard input would be /dev/null: it is saved
      // as 3 first.
      "f=$1 strace=$2; shift 2; exec 3<&0\n"
-     "\"$strace\" -qq -o /dev/null -P /dev/null -e trace=open,openat \\\n"
+     // LeakSanitizer, where it is built in, cannot work under a tracer.
+     "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \\\n"
+     "  \"$strace\" -qq -o /dev/null -P /dev/null -e trace=open,openat \\\n"
      "  -e inject=open,openat:delay_enter=1000000 \"$@\" <&3 3<&- &\n"
      "sleep 0.5\n"
      "mount --bind \"$f\" /dev/null || { kill $!; exit 77; }\n"
