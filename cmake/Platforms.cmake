@@ -12,6 +12,7 @@ foreach(platform IN LISTS BIN2DEC_PLATFORM)
       LAUNCHER ${BIN2DEC_WINE}
       SUFFIX .exe
       OPTIONS --windows --pipe ${CMAKE_BINARY_DIR}/${platform}/bin2dec_pipe.exe
+              --faults ${CMAKE_BINARY_DIR}/${platform}/bin2dec_faults.exe
       FIXTURE Wine)
   elseif(platform MATCHES "^linux-(aarch64|s390x)$")
     # Another processor's Linux, run under qemu-user.

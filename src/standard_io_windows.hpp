@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -54,21 +55,41 @@ inline bool seek_refused(int e) {
   return e == ENOSYS || e == EPERM || e == EINVAL || e == ESPIPE;
 }
 
-// Standard input in binary mode, so that its bytes are the file's; the first
+// Whether a look at a pipe failed because this handle cannot be looked at
+// (wine says ERROR_NOT_SUPPORTED of a pipe from a Linux program), which the
+// program then does without: it reads from there on, as on Linux.
+inline bool look_refused(DWORD e) {
+  return e == ERROR_INVALID_FUNCTION || e == ERROR_NOT_SUPPORTED ||
+         e == ERROR_INVALID_PARAMETER;
+}
+
+// Calls call() until it fails other than by an interrupt: the C runtime's
+// calls fail with -1 and errno.
+template <class Call> auto again(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto r = call();
+    if (r != -1 || errno != EINTR)
+      return r;
+  }
+}
+
+// Standard input in binary mode, so that its bytes are the file's: where it
+// cannot be set, or where the handle or its type cannot be had, that is a
+// read error, with nothing taken. The first
 // Ctrl-Z ends the input, as it does in text mode. A pipe, as cmd's | and
 // PowerShell's make it, is looked at with PeekNamedPipe, and only what the
 // reader has gone past is taken, with ReadFile; the Ctrl-Z and what follows
 // it stay in the pipe. A named pipe in message mode is looked at a message
 // at a time, and the rest of the message in which the numeral ends stays in
 // it. A file is seeked back to just past the numeral, and over the bytes
-// from the Ctrl-Z on. A pipe that cannot be looked at (as wine's pipes from
+// from the Ctrl-Z on. A pipe whose look is refused (as wine's pipes from
 // Linux programs), a console and anything else are read, and what was read
-// past the numeral is gone.
+// past the numeral is gone; any other failure to look is a read error.
 class Input {
 public:
   long operator()(unsigned char *p, size_t n) {
-    if (!started)
-      start();
+    if (!started && !start())
+      return -1;
     block = p;
     if (pipe) {
       // The reader asks again only once it has taken all of the last look.
@@ -99,48 +120,65 @@ public:
   int give_back(size_t unread) {
     if (pipe)
       return take(held - unread) ? 0 : errno;
-    if (unread + past > 0 && disk &&
-        _lseeki64(0, -static_cast<long long>(unread + past), SEEK_CUR) < 0 &&
+    const long long back = -static_cast<long long>(unread + past);
+    if (back < 0 && disk &&
+        again([&] { return _lseeki64(0, back, SEEK_CUR); }) == -1 &&
         !seek_refused(errno))
       return errno;
     return 0;
   }
 
 private:
-  // A pipe is looked at where a first look, of nothing, works. Any failure
-  // of that look leaves it to be read, which ends at the end of the pipe
-  // all the same.
-  void start() {
+  // Finds what standard input is. A pipe is looked at where a first look,
+  // of nothing, is not refused. False, with errno set, where a call fails.
+  bool start() {
     started = true;
-    (void)_setmode(0, _O_BINARY);
-    in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
-    DWORD there = 0;
-    const DWORD type =
-        in == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(in);
-    pipe = type == FILE_TYPE_PIPE &&
-           PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr);
+    if (again([] { return _setmode(0, _O_BINARY); }) == -1)
+      return false;
+    const intptr_t h = again([] { return _get_osfhandle(0); });
+    if (h == -1)
+      return false;
+    in = reinterpret_cast<HANDLE>(h);
+    // FILE_TYPE_UNKNOWN is also what a failure returns, with its error.
+    SetLastError(NO_ERROR);
+    const DWORD type = GetFileType(in);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+      return failed() == 0;
     disk = type == FILE_TYPE_DISK;
+    pipe = type == FILE_TYPE_PIPE;
+    DWORD there = 0;
+    if (pipe && !PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr)) {
+      // A pipe that has ended says so when it is looked at again.
+      const DWORD err = GetLastError();
+      if (look_refused(err))
+        pipe = false;
+      else if (err != ERROR_BROKEN_PIPE)
+        return failed() == 0;
+    }
+    return true;
   }
 
   long read_into(unsigned char *p, size_t n) {
-    long r;
-    do
-      // Windows names the POSIX read _read and counts in unsigned int.
-      r = _read(0, p, static_cast<unsigned>(n));
-    while (r < 0 && errno == EINTR);
-    return r;
+    // Windows names the POSIX read _read and counts in unsigned int.
+    return again([&] { return _read(0, p, static_cast<unsigned>(n)); });
   }
 
   // A copy of what the pipe holds, up to n bytes, once it holds something:
   // the count, 0 at the end (every writer gone, and nothing left), or -1.
   // A read of no bytes waits for bytes to come, or for the end, and takes
   // none; in message mode it says that a message has come with
-  // ERROR_MORE_DATA. A look in message mode gives one message.
+  // ERROR_MORE_DATA. A look in message mode gives one message. A refused
+  // look leaves the pipe to be read from there on.
   long look(unsigned char *p, size_t n) {
     for (;;) {
       DWORD got = 0;
-      if (!PeekNamedPipe(in, p, static_cast<DWORD>(n), &got, nullptr, nullptr))
-        return failed();
+      if (!PeekNamedPipe(in, p, static_cast<DWORD>(n), &got, nullptr,
+                         nullptr)) {
+        if (!look_refused(GetLastError()))
+          return failed();
+        pipe = false;
+        return read_into(p, n);
+      }
       if (got > 0)
         return static_cast<long>(got);
       if (!ReadFile(in, p, 0, &got, nullptr) &&
@@ -199,7 +237,8 @@ inline int put(const char *s, size_t n, const Input &) {
     s += r;
     n -= static_cast<size_t>(r);
   }
-  return _close(1) == 0 ? 0 : errno;
+  // An interrupted close has closed the descriptor all the same.
+  return _close(1) == 0 || errno == EINTR ? 0 : errno;
 }
 
 } // namespace bin2dec

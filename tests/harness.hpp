@@ -40,6 +40,7 @@ namespace suite {
 inline std::vector<std::string> command = {BIN2DEC_PATH};
 inline bool windows = false;
 inline std::string windows_pipe_program;
+inline std::string windows_faults_program;
 // How the program ends a line of text: a Windows build, whose standard error
 // is in text mode, ends it with CR LF.
 inline std::string eol = "\n";
@@ -156,14 +157,15 @@ inline int finish(pid_t pid,
   return -1;
 }
 
-// Starts the program, after prefix, with standard input on the descriptor
-// in (closed if -1), which stays open here, sharing its offset with the
-// program's, standard output as sink says or on the descriptor out, and
-// standard error into tmp's err.
+// Starts the program (or cmd), after prefix, with standard input on the
+// descriptor in (closed if -1), which stays open here, sharing its offset
+// with the program's, standard output as sink says or on the descriptor out,
+// and standard error into tmp's err.
 inline pid_t start_on(int in, Sink sink, const Scratch &tmp,
                       const std::vector<std::string> &args = {},
                       const std::vector<std::string> &prefix = {},
-                      int out = -1) {
+                      int out = -1,
+                      const std::vector<std::string> &cmd = command) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (in < 0)
@@ -185,7 +187,7 @@ inline pid_t start_on(int in, Sink sink, const Scratch &tmp,
     posix_spawn_file_actions_addclose(&fa, in);
   if (out > 2 && out != in)
     posix_spawn_file_actions_addclose(&fa, out);
-  const pid_t pid = spawn(fa, args, prefix);
+  const pid_t pid = spawn(fa, args, prefix, cmd);
   posix_spawn_file_actions_destroy(&fa);
   return pid;
 }
@@ -362,25 +364,38 @@ inline std::string no_windows_pipe() {
   return "";
 }
 
+// How the suite's Windows program ends a case, and where each run's answer
+// goes.
+struct WindowsEnd {
+  // The runs' standard output a file, not a pipe.
+  bool to_file = false;
+  // A named pipe disconnected, not closed, once its pieces are taken.
+  bool disconnect = false;
+  // The Windows program in place of the one under test.
+  std::string program = "";
+};
+
 // Starts the Windows program runs times in turn on a pipe that Windows made:
-// the suite's Windows program writes the pieces into it, pause apart, and
-// closes its end then or, with hold, once the runs are over. Its report
-// goes to tmp's out.
+// the suite's Windows program writes the pieces into it, each pause after
+// the pipe has been emptied of the last, and closes its end then or, with
+// hold, once the runs are over. Its report goes to tmp's out.
 inline pid_t start_windows_pipe(const Scratch &tmp,
                                 const std::vector<std::string> &pieces,
                                 int runs, int pause_ms, bool hold,
-                                Medium medium = Medium::WinPipe) {
+                                Medium medium = Medium::WinPipe,
+                                const WindowsEnd &end = {}) {
   {
     std::ofstream c(tmp.path("in"), std::ios::binary);
     c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << ' '
-      << static_cast<int>(medium) - static_cast<int>(Medium::WinPipe) << '\n';
+      << static_cast<int>(medium) - static_cast<int>(Medium::WinPipe) << ' '
+      << (end.to_file ? 1 : 0) << ' ' << (end.disconnect ? 1 : 0) << '\n';
     for (const auto &piece : pieces)
       c << piece.size() << '\n' << piece;
   }
   // The launcher, then the pipe program, which starts the Windows program.
   std::vector<std::string> cmd(command.begin(), command.end() - 1);
   cmd.push_back(windows_pipe_program);
-  cmd.push_back(command.back());
+  cmd.push_back(end.program.empty() ? command.back() : end.program);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, tmp.path("in").c_str(), O_RDONLY, 0);

@@ -3,10 +3,13 @@
 // status, and what it leaves of its input. The program is this build's
 // bin2dec unless the command line names another command to run in its place:
 //
-//   bin2dec_test [gtest options] [--windows [--pipe PIPE]] [command...]
+//   bin2dec_test [gtest options] [--windows [--pipe PIPE] [--faults FAULTS]]
+//                [command...]
 //
-// --windows says that the program is a Windows build, and --pipe names the
-// suite's Windows program that starts it on a Windows pipe (windows_pipe.cpp).
+// --windows says that the program is a Windows build, --pipe names the
+// suite's Windows program that starts it on a Windows pipe (windows_pipe.cpp),
+// and --faults the test build of the program whose calls can be made to fail
+// (windows_faults.hpp).
 //
 // Where the cases are, by what they prove:
 //   table_test.cpp   the table of texts: input bytes to output and status
@@ -40,6 +43,10 @@ int main(int argc, char **argv) {
   }
   if (windows && i + 1 < argc && std::strcmp(argv[i], "--pipe") == 0) {
     windows_pipe_program = argv[i + 1];
+    i += 2;
+  }
+  if (windows && i + 1 < argc && std::strcmp(argv[i], "--faults") == 0) {
+    windows_faults_program = argv[i + 1];
     i += 2;
   }
   if (i < argc)

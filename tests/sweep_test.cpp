@@ -590,4 +590,308 @@ const Row rows[] = {
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
                          [](const auto &info) { return name_of(info.param); });
 
+// The same sweep on the Windows build under wine, through the test build
+// whose Windows and C runtime calls go through a seam (windows_faults.hpp):
+// a clean run logs each call, then each occurrence fails with each error of
+// the classes that apply to it (`windows_errors`). Media: a disk file and
+// NUL (wine's for a Linux one) from here, and pipes that Windows made,
+// filled before the run or in two pieces, anonymous or named, in byte or in
+// message mode; output to a pipe and to a file.
+enum class WinIn {
+  DiskFile,
+  Nul,
+  Pipe,
+  PipeInTwoPieces,
+  NamedPipe,
+  MessagePipe,
+  MessagePipeInTwoPieces
+};
+
+struct WinRow {
+  WinIn in;
+  Out out;
+};
+
+std::string win_name(const WinRow &r) {
+  const char *ins[] = {"DiskFile",
+                       "Nul",
+                       "WinPipe",
+                       "WinPipeInTwoPieces",
+                       "WinNamedPipe",
+                       "WinMessagePipe",
+                       "WinMessagePipeInTwoPieces"};
+  return std::string(ins[static_cast<int>(r.in)]) +
+         (r.out == Out::File ? "ToFile" : "ToPipe");
+}
+
+std::ostream &operator<<(std::ostream &os, const WinRow &r) {
+  return os << win_name(r);
+}
+
+// One call of the program's, as the seam logs it: "NAME N RESULT [FAILED]".
+struct WinCall {
+  std::string name;
+  int nth = 0;
+  long long result = 0;
+  bool failed = false;
+};
+
+std::vector<WinCall> win_calls(const std::string &log) {
+  std::vector<WinCall> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    WinCall c;
+    std::string mark;
+    if (words >> c.name >> c.nth >> c.result) {
+      c.failed = static_cast<bool>(words >> mark) && mark == "FAILED";
+      calls.push_back(c);
+    }
+  }
+  return calls;
+}
+
+Outcome run_windows(const WinRow &row, const std::string &fault) {
+  Scratch tmp;
+  Outcome o;
+  const std::string log = tmp.path("log");
+  // The seam's environment, which wine hands on to the Windows programs.
+  setenv("BIN2DEC_CALLS", ("Z:" + log).c_str(), 1);
+  if (fault.empty())
+    unsetenv("BIN2DEC_FAULT");
+  else
+    setenv("BIN2DEC_FAULT", fault.c_str(), 1);
+  if (row.in != WinIn::DiskFile && row.in != WinIn::Nul) {
+    const Medium m = row.in == WinIn::NamedPipe ? Medium::WinNamedPipe
+                     : row.in == WinIn::MessagePipe ||
+                             row.in == WinIn::MessagePipeInTwoPieces
+                         ? Medium::WinMessagePipe
+                         : Medium::WinPipe;
+    const bool two = row.in == WinIn::PipeInTwoPieces ||
+                     row.in == WinIn::MessagePipeInTwoPieces;
+    const std::vector<std::string> pieces =
+        two ? std::vector<std::string>{input.substr(0, first_piece),
+                                       input.substr(first_piece)}
+            : std::vector<std::string>{input};
+    const pid_t pid = start_windows_pipe(
+        tmp, pieces, 1, 20, false, m,
+        {.to_file = row.out == Out::File, .program = windows_faults_program});
+    const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+    if (w.runs.size() == 1) {
+      o.status = w.runs[0].status;
+      o.out = w.runs[0].out;
+    }
+    o.err = w.err;
+    o.rest = w.rest;
+  } else {
+    int in = -1;
+    if (row.in == WinIn::DiskFile) {
+      std::ofstream(tmp.path("in"), std::ios::binary) << input;
+      in = open(tmp.path("in").c_str(), O_RDONLY);
+    } else {
+      in = open("/dev/null", O_RDONLY);
+    }
+    int out[2] = {-1, -1};
+    if (row.out == Out::Pipe)
+      EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+    std::vector<std::string> cmd = command;
+    cmd.back() = windows_faults_program;
+    const pid_t pid = start_on(in, Sink::File, tmp, {}, {}, out[1], cmd);
+    if (out[1] >= 0) {
+      close(out[1]);
+      o.out = read_until(out[0], std::chrono::steady_clock::now() +
+                                     std::chrono::seconds(30));
+      close(out[0]);
+    }
+    o.status = pid > 0 ? finish(pid) : -1;
+    if (row.out == Out::File)
+      o.out = slurp(tmp.path("out"));
+    o.err = slurp(tmp.path("err"));
+    o.rest = rest_of(in);
+    close(in);
+  }
+  o.log = slurp(log);
+  unsetenv("BIN2DEC_CALLS");
+  unsetenv("BIN2DEC_FAULT");
+  return o;
+}
+
+// How many bytes the program had taken from standard input when the call
+// that the seam failed came.
+std::size_t win_taken_before_fault(const std::string &log) {
+  std::size_t taken = 0;
+  for (const WinCall &c : win_calls(log)) {
+    if (c.failed)
+      break;
+    if ((c.name == "ReadFile" || c.name == "_read") && c.result > 0)
+      taken += static_cast<std::size_t>(c.result);
+    else if (c.name == "_lseeki64" && c.result >= 0)
+      taken = static_cast<std::size_t>(c.result);
+  }
+  return taken;
+}
+
+// Windows' error codes, which the suite, a Linux program, has no header for.
+enum : unsigned long {
+  ERROR_INVALID_FUNCTION_ = 1,
+  ERROR_ACCESS_DENIED_ = 5,
+  ERROR_INVALID_HANDLE_ = 6,
+  ERROR_NOT_ENOUGH_MEMORY_ = 8,
+  ERROR_NOT_SUPPORTED_ = 50,
+  ERROR_INVALID_PARAMETER_ = 87,
+  ERROR_NO_DATA_ = 232,
+  ERROR_MORE_DATA_ = 234,
+  ERROR_OPERATION_ABORTED_ = 995,
+  ERROR_IO_DEVICE_ = 1117
+};
+
+enum WinClass { WinRefusal, WinFailure, WinMoreData, WinInterrupted };
+
+struct WinError {
+  unsigned long code;
+  const char *name;
+  WinClass cls;
+};
+
+// The errors that a call is failed with: for Windows' calls a refusal (this
+// handle does not offer the call), a failure, and ERROR_MORE_DATA for a read
+// of a message-mode pipe; for the C runtime's, errnos, which it numbers as
+// Linux does, EINVAL and ESPIPE being a refusal of a seek.
+std::vector<WinError> windows_errors(const WinCall &c, WinIn in) {
+  if (c.name[0] == '_') {
+    const WinClass seek = c.name == "_lseeki64" ? WinRefusal : WinFailure;
+    return {{EBADF, "EBADF", WinFailure},     {EIO, "EIO", WinFailure},
+            {EINTR, "EINTR", WinInterrupted}, {ENOSPC, "ENOSPC", WinFailure},
+            {EINVAL, "EINVAL", seek},         {ESPIPE, "ESPIPE", seek}};
+  }
+  std::vector<WinError> r = {
+      {ERROR_INVALID_FUNCTION_, "ERROR_INVALID_FUNCTION", WinRefusal},
+      {ERROR_NOT_SUPPORTED_, "ERROR_NOT_SUPPORTED", WinRefusal},
+      {ERROR_INVALID_PARAMETER_, "ERROR_INVALID_PARAMETER", WinRefusal},
+      {ERROR_INVALID_HANDLE_, "ERROR_INVALID_HANDLE", WinFailure},
+      {ERROR_ACCESS_DENIED_, "ERROR_ACCESS_DENIED", WinFailure},
+      {ERROR_NOT_ENOUGH_MEMORY_, "ERROR_NOT_ENOUGH_MEMORY", WinFailure},
+      {ERROR_NO_DATA_, "ERROR_NO_DATA", WinFailure},
+      {ERROR_OPERATION_ABORTED_, "ERROR_OPERATION_ABORTED", WinFailure},
+      {ERROR_IO_DEVICE_, "ERROR_IO_DEVICE", WinFailure}};
+  if (c.name == "ReadFile" &&
+      (in == WinIn::MessagePipe || in == WinIn::MessagePipeInTwoPieces))
+    r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", WinMoreData});
+  return r;
+}
+
+class WindowsFaultSweep : public testing::TestWithParam<WinRow> {};
+
+TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
+  const WinRow &row = GetParam();
+  if (!windows)
+    GTEST_SKIP() << "the Windows sweep needs the Windows build";
+  if (windows_faults_program.empty())
+    GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
+  if (const std::string why = no_windows_pipe();
+      !why.empty() && row.in != WinIn::DiskFile && row.in != WinIn::Nul)
+    GTEST_SKIP() << why;
+  const std::string whole = row.in == WinIn::Nul ? "" : input;
+  const Outcome clean = run_windows(row, "");
+  const std::string answer = row.in == WinIn::Nul ? "0" : "5";
+  ASSERT_EQ(clean.status, 0) << clean.err << clean.log;
+  ASSERT_EQ(clean.out, answer);
+  ASSERT_EQ(clean.err, "");
+  ASSERT_EQ(clean.rest, row.in == WinIn::Nul ? "" : " 0 11 rest");
+  const std::vector<WinCall> calls = win_calls(clean.log);
+  ASSERT_FALSE(calls.empty()) << "the seam logged no call";
+
+  std::map<Verdict, int> counts;
+  std::ostringstream table;
+  int wrong = 0;
+  for (const WinCall &c : calls) {
+    for (const WinError &e : windows_errors(c, row.in)) {
+      const Outcome o = run_windows(row, c.name + " " + std::to_string(c.nth) +
+                                             " " + std::to_string(e.code));
+      const bool output = c.name == "_write" || c.name == "_close";
+      const std::string prefix =
+          output ? "bin2dec: write error: " : "bin2dec: read error: ";
+      const std::size_t taken = win_taken_before_fault(o.log);
+      const bool answered = o.status == 0 && o.out == answer && o.err.empty();
+      // The reason is the C runtime's text for the errno that the error
+      // stands for: one line of words.
+      const bool message =
+          o.err.size() > prefix.size() + eol.size() &&
+          o.err.compare(0, prefix.size(), prefix) == 0 &&
+          o.err.find('\n') == o.err.size() - 1 &&
+          o.err.compare(o.err.size() - eol.size(), eol.size(), eol) == 0;
+      Verdict v = Verdict::Wrong;
+      if (answered && o.rest == clean.rest)
+        v = Verdict::Kept;
+      else if (answered && o.rest.empty())
+        v = Verdict::Read;
+      else if (o.status == 1 && message &&
+               o.out == answer.substr(0, output ? o.out.size() : 0) &&
+               taken <= whole.size() && o.rest == whole.substr(taken))
+        v = Verdict::Reported;
+      bool allowed = v == Verdict::Kept;
+      switch (e.cls) {
+      case WinRefusal:
+        // Refused, a look and a seek are done without; the calls that
+        // reading and writing need are reported.
+        allowed = allowed ||
+                  (v == Verdict::Read &&
+                   (c.name == "PeekNamedPipe" || c.name == "_lseeki64")) ||
+                  (v == Verdict::Reported && c.name != "PeekNamedPipe" &&
+                   c.name != "_lseeki64");
+        break;
+      case WinFailure:
+        allowed = allowed || v == Verdict::Reported;
+        break;
+      case WinMoreData:
+      case WinInterrupted:
+        break;
+      }
+      ++counts[v];
+      char line[160];
+      std::snprintf(line, sizeof line, "%-26s %-14s %3d %-24s %s%s\n",
+                    win_name(row).c_str(), c.name.c_str(), c.nth, e.name,
+                    verdict_name(v), allowed ? "" : "  <- not allowed");
+      table << line;
+      if (!allowed) {
+        ++wrong;
+        ADD_FAILURE() << win_name(row) << ": " << c.name << " " << c.nth
+                      << " failing with " << e.name << " gave status "
+                      << o.status << ", out \"" << o.out << "\", err \""
+                      << o.err << "\", rest \"" << o.rest << "\", " << taken
+                      << " bytes taken before it";
+      }
+    }
+  }
+  int runs = 0;
+  for (const auto &[v, n] : counts)
+    runs += n;
+  std::printf("%s%s: %d runs: %d kept, %d read, %d reported, %d wrong\n",
+              table.str().c_str(), win_name(row).c_str(), runs,
+              counts[Verdict::Kept], counts[Verdict::Read],
+              counts[Verdict::Reported], counts[Verdict::Wrong]);
+  EXPECT_EQ(wrong, 0);
+}
+
+const WinRow windows_rows[] = {
+    {WinIn::DiskFile, Out::Pipe},
+    {WinIn::DiskFile, Out::File},
+    {WinIn::Nul, Out::Pipe},
+    {WinIn::Nul, Out::File},
+    {WinIn::Pipe, Out::Pipe},
+    {WinIn::Pipe, Out::File},
+    {WinIn::PipeInTwoPieces, Out::Pipe},
+    {WinIn::PipeInTwoPieces, Out::File},
+    {WinIn::NamedPipe, Out::Pipe},
+    {WinIn::NamedPipe, Out::File},
+    {WinIn::MessagePipe, Out::Pipe},
+    {WinIn::MessagePipe, Out::File},
+    {WinIn::MessagePipeInTwoPieces, Out::Pipe},
+    {WinIn::MessagePipeInTwoPieces, Out::File},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowsSweep, WindowsFaultSweep,
+                         testing::ValuesIn(windows_rows),
+                         [](const auto &info) { return win_name(info.param); });
+
 } // namespace

@@ -6,15 +6,19 @@
 //
 //   bin2dec_pipe PROGRAM <CASE >REPORT
 //
-// CASE is a line "RUNS PAUSE HOLD KIND", then each piece as a line of its
-// length and its bytes. KIND 0 is an anonymous pipe, 1 a named pipe in byte
-// mode, 2 one in message mode, read in message mode, each piece a message. The
-// first piece is written at once, each after it PAUSE milliseconds later, each
-// with writes of its own; the writing end is then closed, or, with HOLD 1, only
-// once the runs are over. REPORT has a line "run STATUS =ANSWER" for each run
-// (STATUS -1 where it was still running after 30 s and was ended), then a line
-// "rest N" and the N bytes that the pipe was left with. Each run's standard
-// error is this program's.
+// CASE is a line "RUNS PAUSE HOLD KIND [OUT END]", then each piece as a line
+// of its length and its bytes. KIND 0 is an anonymous pipe, 1 a named pipe in
+// byte mode, 2 one in message mode, read in message mode, each piece a
+// message. The first piece is written at once, each after it PAUSE
+// milliseconds after the pipe has been emptied of what came before (the
+// program has taken it, and waits for more) or a run has ended, each with
+// writes of its own; the writing end is then closed, or, with HOLD 1, only
+// once the runs are over, or, with END 1 (a named pipe), disconnected in the
+// same way as a piece is written. OUT 0 gives each run a pipe for its
+// standard output, 1 a file. REPORT has a line "run STATUS =ANSWER" for each
+// run (STATUS -1 where it was still running after 30 s and was ended), then a
+// line "rest N" and the N bytes that the pipe was left with. Each run's
+// standard error is this program's.
 
 #include <fcntl.h>
 #include <io.h>
@@ -35,10 +39,13 @@ struct Case {
   int runs = 0;
   DWORD pause = 0;
   bool hold = false;
-  unsigned long kind = 0;
+  unsigned long kind = 0, out = 0, end = 0;
   std::vector<std::string> pieces;
-  HANDLE to = INVALID_HANDLE_VALUE;
+  HANDLE to = INVALID_HANDLE_VALUE, from = INVALID_HANDLE_VALUE;
 };
+
+// How many runs have ended.
+volatile LONG runs_done = 0;
 
 // What h gives until its end: in message mode, a read shorter than the
 // message gives its part of it with ERROR_MORE_DATA.
@@ -68,6 +75,10 @@ bool parse(const std::string &text, Case &c) {
   if (!number(text, at, runs) || !number(text, at, pause) ||
       !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 2)
     return false;
+  if (text[at - 1] == ' ' &&
+      (!number(text, at, c.out) || !number(text, at, c.end) || c.out > 1 ||
+       c.end > 1 || (c.end == 1 && c.kind == 0)))
+    return false;
   c.runs = static_cast<int>(runs);
   c.pause = pause;
   c.hold = hold != 0;
@@ -81,11 +92,25 @@ bool parse(const std::string &text, Case &c) {
   return true;
 }
 
+// Waits until the pipe holds nothing, or a run has ended, or ten seconds
+// have passed; then PAUSE milliseconds more.
+void await_taken(const Case &c) {
+  const LONG done = InterlockedCompareExchange(&runs_done, 0, 0);
+  for (int ms = 0; ms < 10000; ++ms) {
+    DWORD held = 0;
+    if (!PeekNamedPipe(c.from, nullptr, 0, nullptr, &held, nullptr) ||
+        held == 0 || InterlockedCompareExchange(&runs_done, 0, 0) != done)
+      break;
+    Sleep(1);
+  }
+  Sleep(c.pause);
+}
+
 DWORD WINAPI write_pieces(void *arg) {
   const Case &c = *static_cast<const Case *>(arg);
   for (size_t i = 0; i < c.pieces.size(); ++i) {
     if (i > 0)
-      Sleep(c.pause);
+      await_taken(c);
     const std::string &s = c.pieces[i];
     for (size_t at = 0; at < s.size();) {
       DWORD put = 0;
@@ -95,8 +120,12 @@ DWORD WINAPI write_pieces(void *arg) {
       at += put;
     }
   }
-  if (!c.hold)
+  if (c.end == 1) {
+    await_taken(c);
+    DisconnectNamedPipe(c.to);
+  } else if (!c.hold) {
     CloseHandle(c.to);
+  }
   return 0;
 }
 
@@ -111,11 +140,21 @@ std::string windows_path(std::string path) {
 }
 
 // One run on the pipe from, and its line of the report.
-void run(const std::string &program, HANDLE from) {
+void run(const std::string &program, HANDLE from, bool to_file) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE answer = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
-  if (!CreatePipe(&answer, &out, &sa, 0) ||
-      !SetHandleInformation(answer, HANDLE_FLAG_INHERIT, 0)) {
+  char dir[MAX_PATH], file[MAX_PATH];
+  if (to_file) {
+    if (!GetTempPathA(sizeof dir, dir) ||
+        !GetTempFileNameA(dir, "b2d", 0, file) ||
+        (out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                           CREATE_ALWAYS, 0, nullptr)) ==
+            INVALID_HANDLE_VALUE) {
+      fprintf(stderr, "bin2dec_pipe: output file: error %lu\n", GetLastError());
+      exit(2);
+    }
+  } else if (!CreatePipe(&answer, &out, &sa, 0) ||
+             !SetHandleInformation(answer, HANDLE_FLAG_INHERIT, 0)) {
     fprintf(stderr, "bin2dec_pipe: CreatePipe: error %lu\n", GetLastError());
     exit(2);
   }
@@ -145,6 +184,11 @@ void run(const std::string &program, HANDLE from) {
     status = static_cast<long>(code);
   }
   CloseHandle(pi.hProcess);
+  InterlockedIncrement(&runs_done);
+  if (to_file)
+    answer =
+        CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   const std::string got = read_all(answer);
   CloseHandle(answer);
   printf("run %ld =%s\n", status, got.c_str());
@@ -190,6 +234,7 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
+  c.from = from;
   HANDLE writer = CreateThread(nullptr, 0, write_pieces, &c, 0, nullptr);
   if (writer == nullptr) {
     fprintf(stderr, "bin2dec_pipe: CreateThread: error %lu\n", GetLastError());
@@ -197,7 +242,7 @@ int main(int argc, char **argv) {
   }
   const std::string program = windows_path(argv[1]);
   for (int i = 0; i < c.runs; ++i)
-    run(program, from);
+    run(program, from, c.out == 1);
   fflush(stdout);
   if (c.hold) {
     WaitForSingleObject(writer, INFINITE);

@@ -1,0 +1,171 @@
+// The seam of the Windows fault sweep, forced (-include) into a test build of
+// the program, bin2dec_faults.exe; the shipped bin2dec.exe never has it. Each
+// Windows and C runtime call that the program's standard input and output
+// make goes through a wrapper here, which counts the calls of its name and
+// can fail one of them, as strace's fault injection does on Linux:
+//
+//   BIN2DEC_FAULT="NAME N CODE"  the Nth call of NAME fails with CODE, a
+//                                Windows error (GetLastError) for Windows'
+//                                calls, an errno for the C runtime's
+//   BIN2DEC_CALLS=PATH           a line "NAME N RESULT" for each call, with
+//                                " FAILED" after the one that was failed
+//
+// A failed call does nothing, except ReadFile with ERROR_MORE_DATA, which a
+// message-mode pipe gives for a read that leaves part of a message: the read
+// is made, and then said to have left more.
+
+#ifndef BIN2DEC_WINDOWS_FAULTS_HPP
+#define BIN2DEC_WINDOWS_FAULTS_HPP
+
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace bin2dec_faults {
+
+// Counts a call of name, logs it, and says whether it is the one to fail,
+// with its code.
+inline bool fails(const char *name, unsigned long &n, unsigned long &code) {
+  ++n;
+  const char *f = getenv("BIN2DEC_FAULT");
+  char want[32] = "";
+  unsigned long nth = 0;
+  return f && sscanf(f, "%31s %lu %lu", want, &nth, &code) == 3 &&
+         strcmp(want, name) == 0 && nth == n;
+}
+
+inline void log(const char *name, unsigned long n, long long r, bool failed) {
+  if (const char *path = getenv("BIN2DEC_CALLS"))
+    if (FILE *f = fopen(path, "a")) {
+      fprintf(f, "%s %lu %lld%s\n", name, n, r, failed ? " FAILED" : "");
+      fclose(f);
+    }
+}
+
+inline DWORD get_file_type(HANDLE h) {
+  static unsigned long n = 0;
+  unsigned long code = 0;
+  if (fails("GetFileType", n, code)) {
+    log("GetFileType", n, 0, true);
+    SetLastError(code);
+    return FILE_TYPE_UNKNOWN;
+  }
+  const DWORD r = GetFileType(h);
+  log("GetFileType", n, r, false);
+  return r;
+}
+
+inline BOOL peek_named_pipe(HANDLE h, void *p, DWORD size, DWORD *got,
+                            DWORD *avail, DWORD *left) {
+  static unsigned long n = 0;
+  unsigned long code = 0;
+  if (fails("PeekNamedPipe", n, code)) {
+    log("PeekNamedPipe", n, 0, true);
+    if (got)
+      *got = 0;
+    if (avail)
+      *avail = 0;
+    if (left)
+      *left = 0;
+    SetLastError(code);
+    return FALSE;
+  }
+  const BOOL ok = PeekNamedPipe(h, p, size, got, avail, left);
+  log("PeekNamedPipe", n, ok ? (got ? *got : 0) : -1, false);
+  return ok;
+}
+
+inline BOOL read_file(HANDLE h, void *p, DWORD size, DWORD *got,
+                      OVERLAPPED *o) {
+  static unsigned long n = 0;
+  unsigned long code = 0;
+  const bool fail = fails("ReadFile", n, code);
+  if (fail && code != ERROR_MORE_DATA) {
+    log("ReadFile", n, 0, true);
+    if (got)
+      *got = 0;
+    SetLastError(code);
+    return FALSE;
+  }
+  const BOOL ok = ReadFile(h, p, size, got, o);
+  const DWORD err = GetLastError();
+  log("ReadFile", n, got ? *got : 0, fail);
+  if (ok && fail) {
+    SetLastError(ERROR_MORE_DATA);
+    return FALSE;
+  }
+  SetLastError(err);
+  return ok;
+}
+
+// The C runtime's calls fail with -1 and errno.
+template <class Call>
+auto crt(const char *name, unsigned long &n, Call call) -> decltype(call()) {
+  unsigned long code = 0;
+  if (fails(name, n, code)) {
+    log(name, n, -1, true);
+    errno = static_cast<int>(code);
+    return -1;
+  }
+  const auto r = call();
+  const int err = errno;
+  log(name, n, static_cast<long long>(r), false);
+  errno = err;
+  return r;
+}
+
+inline intptr_t get_osfhandle(int fd) {
+  static unsigned long n = 0;
+  return crt("_get_osfhandle", n, [&] { return _get_osfhandle(fd); });
+}
+
+inline int setmode(int fd, int mode) {
+  static unsigned long n = 0;
+  return crt("_setmode", n, [&] { return _setmode(fd, mode); });
+}
+
+inline int read(int fd, void *p, unsigned size) {
+  static unsigned long n = 0;
+  return crt("_read", n, [&] { return _read(fd, p, size); });
+}
+
+inline long long lseeki64(int fd, long long off, int whence) {
+  static unsigned long n = 0;
+  return crt("_lseeki64", n, [&] { return _lseeki64(fd, off, whence); });
+}
+
+inline int write(int fd, const void *p, unsigned size) {
+  static unsigned long n = 0;
+  return crt("_write", n, [&] { return _write(fd, p, size); });
+}
+
+inline int close(int fd) {
+  static unsigned long n = 0;
+  return crt("_close", n, [&] { return _close(fd); });
+}
+
+} // namespace bin2dec_faults
+
+#define GetFileType bin2dec_faults::get_file_type
+#define PeekNamedPipe bin2dec_faults::peek_named_pipe
+#define ReadFile bin2dec_faults::read_file
+#define _get_osfhandle bin2dec_faults::get_osfhandle
+#define _setmode bin2dec_faults::setmode
+#define _read bin2dec_faults::read
+#define _lseeki64 bin2dec_faults::lseeki64
+#define _write bin2dec_faults::write
+#define _close bin2dec_faults::close
+
+#endif
