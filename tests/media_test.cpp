@@ -293,6 +293,25 @@ long wine_process_switches(const std::string &name, pid_t group) {
 // two seconds for its input, there are half-seconds in which it is hardly
 // ever woken (not once, seen here; wine's start-up comes first), where
 // looks that do not wait are woken thousands of times in each.
+// A named pipe whose server disconnects while the program waits for the rest
+// of the numeral: the input is broken off, not ended.
+TEST(WindowsPipe, DisconnectedIsBrokenPipe) {
+  if (const std::string why = no_windows_pipe(); !why.empty())
+    GTEST_SKIP() << why;
+  for (const Medium m : {Medium::WinNamedPipe, Medium::WinMessagePipe}) {
+    Scratch tmp;
+    const WindowsRuns w =
+        windows_pipe_report(tmp,
+                            start_windows_pipe(tmp, {"7 1"}, 1, 100, false, m,
+                                               {.disconnect = true}),
+                            1);
+    ASSERT_EQ(w.runs.size(), 1u) << m;
+    EXPECT_EQ(w.runs[0].out, "") << m;
+    EXPECT_EQ(w.runs[0].status, 1) << m;
+    EXPECT_EQ(w.err, text("bin2dec: read error: Broken pipe\n")) << m;
+  }
+}
+
 TEST(WindowsPipe, WaitIsIdle) {
   if (const std::string why = no_windows_pipe(); !why.empty())
     GTEST_SKIP() << why;

@@ -751,6 +751,9 @@ struct WinError {
   unsigned long code;
   const char *name;
   WinClass cls;
+  // The reason that a failure is reported with: the C runtime's text for
+  // the errno that the error stands for.
+  const char *reason;
 };
 
 // The errors that a call is failed with: for Windows' calls a refusal (this
@@ -760,23 +763,33 @@ struct WinError {
 std::vector<WinError> windows_errors(const WinCall &c, WinIn in) {
   if (c.name[0] == '_') {
     const WinClass seek = c.name == "_lseeki64" ? WinRefusal : WinFailure;
-    return {{EBADF, "EBADF", WinFailure},     {EIO, "EIO", WinFailure},
-            {EINTR, "EINTR", WinInterrupted}, {ENOSPC, "ENOSPC", WinFailure},
-            {EINVAL, "EINVAL", seek},         {ESPIPE, "ESPIPE", seek}};
+    return {{EBADF, "EBADF", WinFailure, "Bad file descriptor"},
+            {EIO, "EIO", WinFailure, "Input/output error"},
+            {EINTR, "EINTR", WinInterrupted, ""},
+            {ENOSPC, "ENOSPC", WinFailure, "No space left on device"},
+            {EINVAL, "EINVAL", seek, "Invalid argument"},
+            {ESPIPE, "ESPIPE", seek, "Illegal seek"}};
   }
   std::vector<WinError> r = {
-      {ERROR_INVALID_FUNCTION_, "ERROR_INVALID_FUNCTION", WinRefusal},
-      {ERROR_NOT_SUPPORTED_, "ERROR_NOT_SUPPORTED", WinRefusal},
-      {ERROR_INVALID_PARAMETER_, "ERROR_INVALID_PARAMETER", WinRefusal},
-      {ERROR_INVALID_HANDLE_, "ERROR_INVALID_HANDLE", WinFailure},
-      {ERROR_ACCESS_DENIED_, "ERROR_ACCESS_DENIED", WinFailure},
-      {ERROR_NOT_ENOUGH_MEMORY_, "ERROR_NOT_ENOUGH_MEMORY", WinFailure},
-      {ERROR_NO_DATA_, "ERROR_NO_DATA", WinFailure},
-      {ERROR_OPERATION_ABORTED_, "ERROR_OPERATION_ABORTED", WinFailure},
-      {ERROR_IO_DEVICE_, "ERROR_IO_DEVICE", WinFailure}};
+      {ERROR_INVALID_FUNCTION_, "ERROR_INVALID_FUNCTION", WinRefusal,
+       "Function not implemented"},
+      {ERROR_NOT_SUPPORTED_, "ERROR_NOT_SUPPORTED", WinRefusal,
+       "Function not implemented"},
+      {ERROR_INVALID_PARAMETER_, "ERROR_INVALID_PARAMETER", WinRefusal,
+       "Invalid argument"},
+      {ERROR_INVALID_HANDLE_, "ERROR_INVALID_HANDLE", WinFailure,
+       "Bad file descriptor"},
+      {ERROR_ACCESS_DENIED_, "ERROR_ACCESS_DENIED", WinFailure,
+       "Permission denied"},
+      {ERROR_NOT_ENOUGH_MEMORY_, "ERROR_NOT_ENOUGH_MEMORY", WinFailure,
+       "Cannot allocate memory"},
+      {ERROR_NO_DATA_, "ERROR_NO_DATA", WinFailure, "Broken pipe"},
+      {ERROR_OPERATION_ABORTED_, "ERROR_OPERATION_ABORTED", WinFailure,
+       "Interrupted system call"},
+      {ERROR_IO_DEVICE_, "ERROR_IO_DEVICE", WinFailure, "Input/output error"}};
   if (c.name == "ReadFile" &&
       (in == WinIn::MessagePipe || in == WinIn::MessagePipeInTwoPieces))
-    r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", WinMoreData});
+    r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", WinMoreData, ""});
   return r;
 }
 
@@ -813,13 +826,7 @@ TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
           output ? "bin2dec: write error: " : "bin2dec: read error: ";
       const std::size_t taken = win_taken_before_fault(o.log);
       const bool answered = o.status == 0 && o.out == answer && o.err.empty();
-      // The reason is the C runtime's text for the errno that the error
-      // stands for: one line of words.
-      const bool message =
-          o.err.size() > prefix.size() + eol.size() &&
-          o.err.compare(0, prefix.size(), prefix) == 0 &&
-          o.err.find('\n') == o.err.size() - 1 &&
-          o.err.compare(o.err.size() - eol.size(), eol.size(), eol) == 0;
+      const bool message = o.err == prefix + e.reason + eol;
       Verdict v = Verdict::Wrong;
       if (answered && o.rest == clean.rest)
         v = Verdict::Kept;
