@@ -148,12 +148,22 @@ private:
     pipe = type == FILE_TYPE_PIPE;
     DWORD there = 0;
     if (pipe && !PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr)) {
-      // A pipe that has ended says so when it is looked at again.
+      // A pipe that has ended says so when it is looked at again. The
+      // server's end of a named pipe that no client has connected to yet
+      // (ERROR_PIPE_LISTENING, or ERROR_BAD_PIPE under wine) waits for one,
+      // as a FIFO's reader waits for a writer.
       const DWORD err = GetLastError();
-      if (look_refused(err))
+      if (look_refused(err)) {
         pipe = false;
-      else if (err != ERROR_BROKEN_PIPE)
+      } else if (err == ERROR_PIPE_LISTENING || err == ERROR_BAD_PIPE) {
+        if (!ConnectNamedPipe(in, nullptr) &&
+            GetLastError() != ERROR_PIPE_CONNECTED) {
+          SetLastError(err);
+          return failed() == 0;
+        }
+      } else if (err != ERROR_BROKEN_PIPE) {
         return failed() == 0;
+      }
     }
     return true;
   }

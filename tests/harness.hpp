@@ -163,8 +163,7 @@ inline int finish(pid_t pid,
 // and standard error into tmp's err.
 inline pid_t start_on(int in, Sink sink, const Scratch &tmp,
                       const std::vector<std::string> &args = {},
-                      const std::vector<std::string> &prefix = {},
-                      int out = -1,
+                      const std::vector<std::string> &prefix = {}, int out = -1,
                       const std::vector<std::string> &cmd = command) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -227,7 +226,8 @@ inline std::string repeat(const std::string &s, std::size_t times) {
 // the program runs; or, for a Windows build, a pipe that Windows made, which
 // the suite's Windows program writes into: an anonymous one, as cmd's |
 // makes it, or a named pipe in byte mode or in message mode (each write a
-// message).
+// message), or the server's end of a named pipe whose client connects only
+// once the program has started.
 enum class Medium {
   File,
   Pipe,
@@ -237,13 +237,21 @@ enum class Medium {
   Tcp,
   WinPipe,
   WinNamedPipe,
-  WinMessagePipe
+  WinMessagePipe,
+  WinListeningPipe
 };
 
 inline std::ostream &operator<<(std::ostream &os, Medium m) {
-  const char *names[] = {"File",       "Pipe",         "NonBlockingPipe",
-                         "PacketPipe", "Socket",       "Tcp",
-                         "WinPipe",    "WinNamedPipe", "WinMessagePipe"};
+  const char *names[] = {"File",
+                         "Pipe",
+                         "NonBlockingPipe",
+                         "PacketPipe",
+                         "Socket",
+                         "Tcp",
+                         "WinPipe",
+                         "WinNamedPipe",
+                         "WinMessagePipe",
+                         "WinListeningPipe"};
   return os << names[static_cast<int>(m)];
 }
 

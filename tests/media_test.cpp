@@ -312,6 +312,20 @@ TEST(WindowsPipe, DisconnectedIsBrokenPipe) {
   }
 }
 
+// The server's end of a named pipe that no client has connected to yet
+// waits for one, as a FIFO's reader waits for a writer.
+TEST(WindowsPipe, ServerEndWaitsForItsClient) {
+  if (const std::string why = no_windows_pipe(); !why.empty())
+    GTEST_SKIP() << why;
+  const WindowsRuns w =
+      on_windows_pipe({"7 101 rest"}, 1, 500, false, Medium::WinListeningPipe);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "5");
+  EXPECT_EQ(w.runs[0].status, 0);
+  EXPECT_EQ(w.err, "");
+  EXPECT_EQ(w.rest, " rest");
+}
+
 TEST(WindowsPipe, WaitIsIdle) {
   if (const std::string why = no_windows_pipe(); !why.empty())
     GTEST_SKIP() << why;

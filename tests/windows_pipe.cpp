@@ -9,7 +9,9 @@
 // CASE is a line "RUNS PAUSE HOLD KIND [OUT END]", then each piece as a line
 // of its length and its bytes. KIND 0 is an anonymous pipe, 1 a named pipe in
 // byte mode, 2 one in message mode, read in message mode, each piece a
-// message. The first piece is written at once, each after it PAUSE
+// message, 3 the server's end of a named pipe in byte mode, to which a
+// client connects PAUSE milliseconds after the first run starts. The first
+// piece is written at once, each after it PAUSE
 // milliseconds after the pipe has been emptied of what came before (the
 // program has taken it, and waits for more) or a run has ended, each with
 // writes of its own; the writing end is then closed, or, with HOLD 1, only
@@ -42,6 +44,7 @@ struct Case {
   unsigned long kind = 0, out = 0, end = 0;
   std::vector<std::string> pieces;
   HANDLE to = INVALID_HANDLE_VALUE, from = INVALID_HANDLE_VALUE;
+  char name[64] = "";
 };
 
 // How many runs have ended.
@@ -73,11 +76,11 @@ bool parse(const std::string &text, Case &c) {
   size_t at = 0;
   unsigned long runs = 0, pause = 0, hold = 0;
   if (!number(text, at, runs) || !number(text, at, pause) ||
-      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 2)
+      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 3)
     return false;
   if (text[at - 1] == ' ' &&
       (!number(text, at, c.out) || !number(text, at, c.end) || c.out > 1 ||
-       c.end > 1 || (c.end == 1 && c.kind == 0)))
+       c.end > 1 || (c.end == 1 && (c.kind == 0 || c.kind == 3))))
     return false;
   c.runs = static_cast<int>(runs);
   c.pause = pause;
@@ -107,7 +110,14 @@ void await_taken(const Case &c) {
 }
 
 DWORD WINAPI write_pieces(void *arg) {
-  const Case &c = *static_cast<const Case *>(arg);
+  Case &c = *static_cast<Case *>(arg);
+  if (c.kind == 3) {
+    Sleep(c.pause);
+    c.to = CreateFileA(c.name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+    if (c.to == INVALID_HANDLE_VALUE)
+      return 1;
+  }
   for (size_t i = 0; i < c.pieces.size(); ++i) {
     if (i > 0)
       await_taken(c);
@@ -213,10 +223,20 @@ int main(int argc, char **argv) {
     fprintf(stderr, "bin2dec_pipe: CreatePipe: error %lu\n", GetLastError());
     return 2;
   }
-  if (c.kind != 0) {
-    char name[64];
-    snprintf(name, sizeof name, "\\\\.\\pipe\\bin2dec-%lu",
+  if (c.kind != 0)
+    snprintf(c.name, sizeof c.name, "\\\\.\\pipe\\bin2dec-%lu",
              GetCurrentProcessId());
+  // The server's end, for the program, with no client yet.
+  if (c.kind == 3 &&
+      (from = CreateNamedPipeA(
+           c.name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16,
+           0, &sa)) == INVALID_HANDLE_VALUE) {
+    fprintf(stderr, "bin2dec_pipe: named pipe: error %lu\n", GetLastError());
+    return 2;
+  }
+  if (c.kind == 1 || c.kind == 2) {
+    const char *name = c.name;
     DWORD mode = c.kind == 2 ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE;
     c.to = CreateNamedPipeA(
         name, PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
