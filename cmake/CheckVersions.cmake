@@ -2,9 +2,10 @@
 # VERSION, project()'s: every file name, tag and SHA256SUMS line in README.md,
 # and the Debian changelog's entries, of which the newest alone is
 # @PROJECT_VERSION@'s, with the commit and date still to be filled in, and
-# each older one is an earlier version's, newest first.
+# each older one is an earlier version's, newest first; where PREVIOUS, the
+# last release's version, is given, the entry after the newest is its.
 #
-#   cmake -DSOURCE_DIR=dir -DVERSION=v -P CheckVersions.cmake
+#   cmake -DSOURCE_DIR=dir -DVERSION=v [-DPREVIOUS=p] -P CheckVersions.cmake
 set(v "[0-9]+\\.[0-9]+\\.[0-9]+")
 
 file(READ ${SOURCE_DIR}/README.md readme)
@@ -25,6 +26,12 @@ string(REGEX MATCHALL "(^|\n)bin2dec \\([^)\n]*\\)" heads "${changelog}")
 list(POP_FRONT heads newest)
 if(NOT newest STREQUAL "bin2dec (@PROJECT_VERSION@)")
   message(SEND_ERROR "the changelog's newest entry is not @PROJECT_VERSION@'s: ${newest}")
+endif()
+if(PREVIOUS)
+  list(GET heads 0 last)
+  if(NOT last STREQUAL "\nbin2dec (${PREVIOUS})")
+    message(SEND_ERROR "the changelog's entry after the newest is not ${PREVIOUS}'s: ${last}")
+  endif()
 endif()
 set(before ${VERSION})
 foreach(head IN LISTS heads)

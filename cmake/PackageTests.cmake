@@ -24,8 +24,10 @@ function(bin2dec_unpack name command)
                                                          ${arg_FIXTURE})
 endfunction()
 
-# The table on a program unpacked by the fixture.
+# The table on a program unpacked by the fixture; BIN2DEC_TABLES lists them.
+set(BIN2DEC_TABLES "")
 function(bin2dec_table name fixture)
+  set(BIN2DEC_TABLES ${BIN2DEC_TABLES} ${name} PARENT_SCOPE)
   gtest_discover_tests(
     bin2dec_test
     TEST_PREFIX ${name}.
@@ -118,9 +120,19 @@ set_tests_properties(package.reproducible PROPERTIES TIMEOUT 1200)
 add_test(NAME package.commit COMMAND ${PROJECT_SOURCE_DIR}/packaging/commit-check
                                      ${PROJECT_SOURCE_DIR})
 # The release steps of HACKING.md, followed with a bare repository as
-# origin.
-add_test(NAME package.rehearse COMMAND ${PROJECT_SOURCE_DIR}/packaging/rehearse
-                                       ${PROJECT_SOURCE_DIR})
+# origin, for a first release and the next; this build's buildinfo stands
+# in for the last release's.
+add_test(NAME package.rehearse
+         COMMAND ${PROJECT_SOURCE_DIR}/packaging/rehearse ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR}/${BIN2DEC_BUILDINFO})
+# Every table's cases are in the package workflow: its test preset's filter
+# leaves none out, and each table has the whole suite.
+add_test(NAME package.tables
+         COMMAND ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND}
+                 -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DPRESETS=${PROJECT_SOURCE_DIR}/CMakePresets.json
+                 "-DTABLES=${BIN2DEC_TABLES}" -P
+                 ${PROJECT_SOURCE_DIR}/cmake/CheckTables.cmake)
 # Each reads the source tree's .git, which the others must not change
 # meanwhile.
 set_tests_properties(package.reproducible package.commit package.rehearse

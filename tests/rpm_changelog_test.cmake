@@ -71,3 +71,6 @@ row("a line that is no part of an entry" "${newest}  + Stray.\n" FAIL)
 row("an entry with no trailer" "bin2dec (1.0.3) unstable\n\n  * Less.\n\n${older}" FAIL)
 row("no entry" "" FAIL)
 row("a trailer without its date" "bin2dec (1.0.2) unstable\n\n  * Smaller.\n\n -- A Maintainer <a@example.org>\n" FAIL)
+row("a trailer with no entry"
+    "  * Smaller.\n\n -- A Maintainer <a@example.org>  Tue, 09 Feb 2027 23:59:59 +0000\n"
+    FAIL)

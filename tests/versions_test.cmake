@@ -37,9 +37,11 @@ set(readme "# bin2dec\n\napt install ./bin2dec_1.0.1_amd64.deb\n")
 string(APPEND readme "git archive --prefix=bin2dec-1.0.1/ COMMIT (or v1.0.1)\n")
 string(REPLACE "(or v1.0.1)" "(or v1.0.0)" stale_tag "${readme}")
 string(REPLACE "bin2dec_1.0.1" "bin2dec_1.0.0" stale_name "${readme}")
+set(stale_sums "${readme}# bin2dec 1.0.0, built from commit 0123456789abcdef\n")
 
 # One row: its name, whether the check passes, the changelog and README.md,
-# in a source folder of its own; VERSION is 1.0.1.
+# in a source folder of its own, and the last release, where it is named;
+# VERSION is 1.0.1.
 set(i 0)
 function(row name want changelog readme)
   math(EXPR i "${i} + 1")
@@ -49,7 +51,8 @@ function(row name want changelog readme)
   file(WRITE ${dir}/packaging/changelog.in "${changelog}")
   file(WRITE ${dir}/README.md "${readme}")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${dir} -DVERSION=1.0.1 -P ${CHECK}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${dir} -DVERSION=1.0.1
+            -DPREVIOUS=${ARGN} -P ${CHECK}
     RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
   if(rc EQUAL 0)
     set(got pass)
@@ -80,3 +83,7 @@ row("placeholders in an older entry alone" fail
 row("newest entry released" fail "${v100}${v090}" "${readme}")
 row("stale tag in README" fail "${new}${v100}" "${stale_tag}")
 row("stale file name in README" fail "${new}${v100}" "${stale_name}")
+row("stale SHA256SUMS line in README" fail "${new}${v100}" "${stale_sums}")
+row("the last release's entry after the newest" pass "${new}${v100}${v090}"
+    "${readme}" 1.0.0)
+row("the last release's entry dropped" fail "${new}${v090}" "${readme}" 1.0.0)
