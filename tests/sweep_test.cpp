@@ -692,8 +692,9 @@ Outcome run_windows(const WinRow &row, const std::string &fault) {
       in = open("/dev/null", O_RDONLY);
     }
     int out[2] = {-1, -1};
-    if (row.out == Out::Pipe)
+    if (row.out == Out::Pipe) {
       EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+    }
     std::vector<std::string> cmd = command;
     cmd.back() = windows_faults_program;
     const pid_t pid = start_on(in, Sink::File, tmp, {}, {}, out[1], cmd);
