@@ -1,7 +1,7 @@
 // Differential fuzz target: the program's own reading and conversion
-// (bin2dec::answer) against the plain model of the tests, on input text that
-// the fuzzer's bytes give, cut into reads as they choose; each input twice,
-// with the widest vectors that the processor has (AVX2's) and without.
+// (bin2dec::numeral and convert) against the plain model of the tests, on input
+// text that the fuzzer's bytes give, cut into reads as they choose; each input
+// twice, with the widest vectors that the processor has (AVX2's) and without.
 //
 // The first byte says how the rest gives the text, and how the text arrives:
 //   bits 0-1  0: every read gives 1 + (bits 3-6) bytes, 1 to 16

@@ -5,7 +5,8 @@
 // borrow that crossed lanes would show). A plain program with C headers
 // only, so that every platform's build can run it.
 
-#include "bin2dec.hpp"
+#include "convert.hpp"
+#include "reader.hpp"
 
 #include <stdio.h>
 #include <string.h>
@@ -67,8 +68,9 @@ check_lanes(const char *name, Test test, unsigned mark) {
 template <class C>
 __attribute__((target("avx2"))) void check_wide(const char *name) {
   check_lanes<C, bin2dec::WideVec>(
-      name,
-      [](bin2dec::WideVec & v) __attribute__((always_inline)) { C::vec(v); },
+      name, [](bin2dec::WideVec & v) __attribute__((always_inline)) {
+        C::lane_mask(v);
+      },
       0xff);
 }
 #endif
@@ -76,10 +78,10 @@ __attribute__((target("avx2"))) void check_wide(const char *name) {
 template <class C> void check(const char *name, const char *bytes) {
   check_bytes<C>(name, bytes);
   check_lanes<C, bin2dec::Word>(
-      name, [](bin2dec::Word &w) { w = C::word(w); }, 0x80);
+      name, [](bin2dec::Word &w) { w = C::word_mask(w); }, 0x80);
 #ifdef BIN2DEC_VECTORS
   check_lanes<C, bin2dec::Vec>(
-      name, [](bin2dec::Vec &v) { C::vec(v); }, 0xff);
+      name, [](bin2dec::Vec &v) { C::lane_mask(v); }, 0xff);
 #endif
 #ifdef BIN2DEC_WIDE
   if (bin2dec::has_avx2())
@@ -94,7 +96,7 @@ template <class C> void check(const char *name, const char *bytes) {
 // Gives left blanks, their last five "7 101".
 size_t left = 0;
 struct Blanks {
-  long operator()(unsigned char *p, size_t n) const {
+  long next(unsigned char *p, size_t n) const {
     const char tail[] = "7 101";
     const size_t k = n < left ? n : left;
     memset(p, ' ', k);
@@ -104,8 +106,11 @@ struct Blanks {
     return static_cast<long>(k);
   }
 };
-// Set up before the program starts, as the program's own reader is.
-bin2dec::Reader<Blanks> reader{Blanks{}};
+// Set up before the program starts, as the program's own reader is: one for
+// each pass.
+Blanks blanks;
+bin2dec::Reader<Blanks> readers[2] = {bin2dec::Reader<Blanks>{blanks},
+                                      bin2dec::Reader<Blanks>{blanks}};
 
 // The answers of cpuid and xgetbv, and whether AVX2 is then usable.
 struct Cpu {
@@ -147,18 +152,16 @@ void check_dispatch() {
   const bool allows[] = {true, false};
   for (const bool allow : allows) {
     left = 4096;
-    bin2dec::Reader<Blanks> &in = reader;
-    in = bin2dec::Reader<Blanks>{Blanks{}};
-    // Allowed as the program leaves it, by default.
-    if (!allow)
-      in.allow_wide(false);
-    const int got = bin2dec::answer(in);
-    if (got != 5 || in.took_wide() != (allow && avx2)) {
+    bin2dec::Reader<Blanks> &in = readers[allow ? 0 : 1];
+    // Allowed as the program leaves it, by default: not yet asked.
+    bin2dec::avx2 = allow ? -1 : 0;
+    const int got = bin2dec::convert(bin2dec::numeral(in));
+    const bool took = bin2dec::avx2 > 0;
+    if (got != 5 || took != (allow && avx2)) {
       fprintf(stderr,
               "bin2dec_classes: %s AVX2, 4091 blanks and \"7 101\" give %d "
               "and %s AVX2's vectors, on a processor %s them\n",
-              allow ? "allowed" : "without", got,
-              in.took_wide() ? "take" : "do not take",
+              allow ? "allowed" : "without", got, took ? "take" : "do not take",
               avx2 ? "with" : "without");
       ++wrong;
     }

@@ -1,6 +1,6 @@
 // bin2dec's conversion of every 32-bit numeral against the definition.
 
-#include "bin2dec.hpp"
+#include "convert.hpp"
 #include "model.hpp"
 
 #include <gtest/gtest.h>

@@ -18,8 +18,9 @@
 #ifndef BIN2DEC_READER_CHECK_HPP
 #define BIN2DEC_READER_CHECK_HPP
 
-#include "bin2dec.hpp"
+#include "convert.hpp"
 #include "model.hpp"
+#include "reader.hpp"
 
 #if defined(__has_include) && __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
@@ -125,7 +126,7 @@ struct Feed {
 
 struct Source {
   Feed *feed;
-  long operator()(unsigned char *p, size_t n) const { return feed->read(p, n); }
+  long next(unsigned char *p, size_t n) const { return feed->read(p, n); }
 };
 
 // The text as C would write it, its first 200 bytes.
@@ -146,10 +147,13 @@ inline bool agrees(const char *text, size_t size, const Plan &plan, bool wide,
   Feed feed{text, size, plan};
   // A new reader for every run, on the stack: an allocation a run would
   // cost the sanitizer's quarantine more than the run.
-  bin2dec::Reader<Source> in(Source{&feed});
-  in.allow_wide(wide);
+  Source src{&feed};
+  bin2dec::Reader<Source> in(src);
+#ifdef BIN2DEC_WIDE
+  bin2dec::avx2 = wide ? -1 : 0;
+#endif
 
-  const int got = bin2dec::answer(in);
+  const int got = bin2dec::convert(bin2dec::numeral(in));
   const bool failed = in.error() != 0;
   if (feed.block != nullptr)
     ASAN_UNPOISON_MEMORY_REGION(feed.block, feed.room);
@@ -157,9 +161,11 @@ inline bool agrees(const char *text, size_t size, const Plan &plan, bool wide,
   const bool want_failed = plan.fails && want.past_end;
   const size_t taken = feed.off - in.unread();
   const char *fault = feed.fault;
+#ifdef BIN2DEC_WIDE
   // The narrow pass must stay narrow, whatever the processor has.
-  if (fault == nullptr && !wide && in.took_wide())
+  if (fault == nullptr && !wide && bin2dec::avx2 > 0)
     fault = "took AVX2's vectors when told not to";
+#endif
   if (fault == nullptr && failed == want_failed &&
       (failed ? in.error() == EIO : got == want.out && taken == want.taken))
     return true;

@@ -1,0 +1,113 @@
+// bin2dec's standard input on Linux, the reader's source (reader.hpp): one
+// part for each kind of input, chosen once, at the start. A pipe or FIFO is
+// looked at (pipe.hpp) and a stream socket too (socket.hpp), and only what
+// the reader consumed is taken from them; anything else is read
+// (plain.hpp), and seeked back where it can be.
+
+#ifndef BIN2DEC_LINUX_INPUT_HPP
+#define BIN2DEC_LINUX_INPUT_HPP
+
+#include "calls.hpp"
+#include "pipe.hpp"
+#include "plain.hpp"
+#include "socket.hpp"
+
+#include <errno.h>
+#include <stddef.h>
+#include <sys/stat.h>
+
+namespace bin2dec {
+
+class Input {
+public:
+  // Asks what standard input is, and sets up its part. The errno of a
+  // failure, or 0.
+  int start() {
+    struct stat st;
+    if (retrying([&] { return static_cast<long>(fstat(0, &st)); }) < 0) {
+      // What standard input is cannot be told: it is read, and never
+      // seeked, since it might be standard output's file too.
+      plain.seek = false;
+      return refused(errno) ? 0 : errno;
+    }
+    int looked = 0;
+    if (S_ISREG(st.st_mode)) {
+      file = true;
+      dev = st.st_dev;
+      ino = st.st_ino;
+    } else if (S_ISFIFO(st.st_mode) && (looked = pipe.start()) > 0) {
+      kind = Kind::Pipe;
+    } else if (S_ISSOCK(st.st_mode) && (looked = socket.start()) > 0) {
+      kind = Kind::Socket;
+    }
+    return looked < 0 ? errno : 0;
+  }
+
+  // The next bytes of standard input, as the reader's source.
+  long next(unsigned char *p, size_t n) {
+    long r = 0;
+    if (kind == Kind::Pipe)
+      r = pipe.next(p, n);
+    else if (kind == Kind::Socket)
+      r = socket.next(p, n);
+    else
+      return plain.next(p, n);
+    if (r == -1) {
+      // A run that fails consumes nothing more.
+      const int err = errno;
+      (void)stop_looking();
+      errno = err;
+      return -1;
+    }
+    if (r != look_refused)
+      return r;
+    // Looking is refused here: standard input is read from here on, as by
+    // any program that reads in blocks, and nothing consumed is lost.
+    if (!stop_looking())
+      return -1;
+    return plain.next(p, n);
+  }
+
+  // Leaves standard input just past the bytes that the reader consumed,
+  // unread being how many of the last call's it did not. The errno of a
+  // failure, or 0.
+  int finish(size_t unread) {
+    if (kind == Kind::Pipe)
+      return pipe.finish(unread);
+    if (kind == Kind::Socket)
+      return socket.finish(unread);
+    return plain.finish(unread);
+  }
+
+  // Whether standard input is a regular file, and whether it is the file
+  // that out describes.
+  bool is_file() const { return file; }
+  bool is_file_of(const struct stat &out) const {
+    return S_ISREG(out.st_mode) && out.st_dev == dev && out.st_ino == ino;
+  }
+
+private:
+  enum class Kind : unsigned char { Read, Pipe, Socket };
+
+  // From here on standard input is read: a pipe's own descriptors are
+  // closed, a socket's peek offset set back by what was consumed. False,
+  // with errno set, where that fails.
+  bool stop_looking() {
+    const bool stopped = kind == Kind::Pipe ? pipe.stop() : socket.stop();
+    kind = Kind::Read;
+    return stopped;
+  }
+
+  Kind kind = Kind::Read;
+  PlainInput plain;
+  PipeInput pipe;
+  SocketInput socket;
+  // Standard input's file, where it is a regular one.
+  bool file = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+} // namespace bin2dec
+
+#endif

@@ -1,0 +1,165 @@
+// A pipe or FIFO as standard input on Linux: looked at through tee(2), which
+// copies what it holds into a pipe of the program's own without consuming
+// it, and what the reader consumed then taken by splice(2).
+
+#ifndef BIN2DEC_LINUX_PIPE_HPP
+#define BIN2DEC_LINUX_PIPE_HPP
+
+#include "calls.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stddef.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace bin2dec {
+
+class PipeInput {
+public:
+  // Makes the program's own pipe: 1 where standard input is to be looked
+  // at, 0 where it is to be read (no descriptor left for the pipe, or pipe2
+  // refused), -1 with errno set where pipe2 failed.
+  int start() {
+    if (retrying([&] { return static_cast<long>(pipe2(own, O_CLOEXEC)); }) == 0)
+      return 1;
+    return errno == EMFILE || errno == ENFILE || refused(errno) ? 0 : -1;
+  }
+
+  // Consumes the last look, then looks: a copy of what the pipe holds, up
+  // to n bytes, read from the program's own pipe into p. Its capacity,
+  // 64 KiB, is the reader's block, which one tee fills.
+  long next(unsigned char *p, size_t n) {
+    scratch = p;
+    if (!consume(held))
+      return -1;
+    held = 0;
+    const long k = retrying(
+        0, POLLIN, [&] { return static_cast<long>(tee(0, own[1], n, 0)); });
+    if (k == -1 && refused(errno))
+      return look_refused;
+    if (k < 0 || !drain(p, static_cast<size_t>(k)))
+      return -1;
+    held = static_cast<size_t>(k);
+    return k;
+  }
+
+  // Consumes what the reader consumed of the last look, and closes the
+  // program's own descriptors. The errno of a failure, or 0.
+  int finish(size_t unread) {
+    const int err = consume(held - unread) ? 0 : errno;
+    stop();
+    return err;
+  }
+
+  // Closes the program's own descriptors: the pipe is not looked at again.
+  bool stop() {
+    int *const fds[] = {&own[0], &own[1], &null};
+    for (int *fd : fds)
+      if (*fd >= 0) {
+        (void)close(*fd);
+        *fd = -1;
+      }
+    sink = unspliceable;
+    return true;
+  }
+
+private:
+  // Reads the k bytes that the program's own pipe holds into p. False, with
+  // errno set, where that fails.
+  bool drain(unsigned char *p, size_t k) {
+    for (size_t got = 0; got < k;) {
+      const long r = retrying(own[0], POLLIN, [&] {
+        return static_cast<long>(read(own[0], p + got, k - got));
+      });
+      if (r < 0)
+        return false;
+      if (r == 0) {
+        // Cannot be: the program holds the pipe's writing end.
+        errno = EIO;
+        return false;
+      }
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  }
+
+  // Consumes from standard input the next n bytes, which a look has found
+  // there, by splice(2), which takes just n bytes even from a pipe in packet
+  // mode (O_DIRECT), where a read shorter than a packet would lose the rest
+  // of it: into /dev/null, which copies none of them, or, where that is not
+  // to be had, into the program's own pipe, which is then read. Where
+  // splice is refused, they are read. False, with errno set, where that
+  // fails.
+  bool consume(size_t n) {
+    if (n > 0 && sink == unopened)
+      sink = null_device();
+    while (n > 0 && sink >= 0) {
+      const long r = retrying(0, POLLIN, [&] {
+        return static_cast<long>(splice(0, nullptr, sink, nullptr, n, 0));
+      });
+      if (r == -1 && refused(errno)) {
+        sink = unspliceable;
+        break;
+      }
+      if (r < 0)
+        return false;
+      if (r == 0)
+        return true; // the bytes are gone: another reader took them
+      if (sink == own[1] && !drain(scratch, static_cast<size_t>(r)))
+        return false;
+      n -= static_cast<size_t>(r);
+    }
+    size_t taken = 0;
+    return read_away(n, scratch, taken);
+  }
+
+  // /dev/null for the takes, where it is the null device, or else the
+  // program's own pipe. What stands there is asked first, and opened only
+  // where it is the null device: opening a FIFO for writing, even one that
+  // cannot block, completes the open of a reader waiting on it. What was
+  // opened is asked again, as something else may have been put there in
+  // between; a file or a FIFO there is never written into.
+  int null_device() {
+    struct stat st;
+    if (retrying([&] { return static_cast<long>(stat("/dev/null", &st)); }) <
+            0 ||
+        !is_null(st))
+      return own[1];
+    const long fd = retrying([] {
+      return static_cast<long>(
+          open("/dev/null", O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    if (fd < 0)
+      return own[1];
+    const int nfd = static_cast<int>(fd);
+    if (retrying([&] { return static_cast<long>(fstat(nfd, &st)); }) == 0 &&
+        is_null(st))
+      return null = nfd;
+    (void)close(nfd);
+    return own[1];
+  }
+
+  static bool is_null(const struct stat &st) {
+    return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+  }
+
+  // What consume() splices into before its first take, and once splice has
+  // been refused.
+  static constexpr int unopened = -1, unspliceable = -2;
+
+  // The program's own pipe, that tee copies into: reading end, writing end.
+  int own[2] = {-1, -1};
+  // /dev/null, where consume() found it; what consume() splices into.
+  int null = -1, sink = unopened;
+  // How many bytes the last look found, which are still in standard input.
+  size_t held = 0;
+  // The reader's block, which has no more use for the bytes consumed.
+  unsigned char *scratch = nullptr;
+};
+
+} // namespace bin2dec
+
+#endif

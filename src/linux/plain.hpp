@@ -1,0 +1,43 @@
+// Standard input that is read on Linux: a file, a terminal, a device, a
+// datagram socket, and a pipe or socket that cannot be looked at. What a
+// read gave past the numeral is given back by seeking back over it where the
+// input can seek (a file); elsewhere (a terminal) it stays consumed.
+
+#ifndef BIN2DEC_LINUX_PLAIN_HPP
+#define BIN2DEC_LINUX_PLAIN_HPP
+
+#include "calls.hpp"
+
+#include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace bin2dec {
+
+class PlainInput {
+public:
+  long next(unsigned char *p, size_t n) {
+    return retrying(0, POLLIN,
+                    [&] { return static_cast<long>(read(0, p, n)); });
+  }
+
+  // Seeks back over the unread bytes of the last read, unless told not to
+  // seek (what standard input is could not be asked, and it might be
+  // standard output's file too). The errno of a failure, or 0.
+  int finish(size_t unread) const {
+    if (!seek || unread == 0)
+      return 0;
+    const off_t back = -static_cast<off_t>(unread);
+    // Only whether it failed: the offset itself may not fit a long.
+    if (retrying([&] { return lseek(0, back, SEEK_CUR) < 0 ? -1L : 0L; }) < 0 &&
+        !refused(errno))
+      return errno;
+    return 0;
+  }
+
+  bool seek = true;
+};
+
+} // namespace bin2dec
+
+#endif

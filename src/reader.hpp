@@ -1,0 +1,141 @@
+// bin2dec's reader: integers as "%d" reads them, from the bytes of a source.
+// The program's source is standard input (standard_io.hpp); the tests and
+// the fuzz target give it bytes of their own.
+
+#ifndef BIN2DEC_READER_HPP
+#define BIN2DEC_READER_HPP
+
+#include "classes.hpp"
+
+#include <errno.h>
+#include <limits.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+namespace bin2dec {
+
+// Anything of 2^31 or more saturates, so it is as far as a magnitude need go.
+constexpr uint64_t saturation = 1ULL << 31;
+
+// Reads integers as "%d" does from a source's bytes, as they arrive, so that
+// an answer never waits for input that it does not need. The source, which
+// the reader borrows, keeps this contract:
+//
+// - src.next(p, n) stores up to n bytes at p, the next ones of the input,
+//   and returns how many, 0 at the end of the input, or -1 with errno set
+//   where reading failed. p is the reader's block every time, and n its
+//   size.
+// - The reader calls next() again only once it has consumed every byte of
+//   the last call's: a call says that those bytes are gone, and the source
+//   may consume them from its input then, writing into the block as it
+//   does (it holds nothing the reader still needs).
+// - After the last call the reader has consumed all but unread() of the
+//   bytes that it gave. Its owner then finishes the input, so that the next
+//   reader of it starts just past the last byte consumed.
+template <class Source> class Reader {
+public:
+  // The most that one call asks for.
+  static constexpr size_t block_size = 1 << 16;
+
+  // constexpr, so that a static Reader is set up before the program starts.
+  explicit constexpr Reader(Source &src) : src(src) {}
+
+  // One integer, except that one out of range saturates rather than being
+  // undefined. False, with val untouched, when none is there.
+  bool scan(int &val) {
+    skip<Space>();
+    int ch = peek();
+    const bool neg = ch == '-';
+    if (neg || ch == '+') {
+      ++pos;
+      ch = peek();
+    }
+    if (!Digit::has(ch))
+      return false;
+    skip<Zero>();
+    uint64_t mag = 0;
+    for (; mag <= saturation && Digit::has(ch = peek()); ++pos)
+      mag = mag * 10 + static_cast<unsigned>(ch - '0');
+    skip<Digit>();
+    const auto m = static_cast<int64_t>(mag < saturation ? mag : saturation);
+    val = static_cast<int>(neg ? -m : m < INT_MAX ? m : INT_MAX);
+    return true;
+  }
+
+  // The errno of the call that failed, or 0. A failed call ends the input.
+  int error() const { return err; }
+
+  // How many of the bytes of the last call the reader has not consumed: the
+  // byte that ends an integer is only peeked at.
+  size_t unread() const { return len - pos; }
+
+private:
+  bool fill() {
+    pos = len = 0;
+    if (ended)
+      return false;
+    const long n = src.next(buf, sizeof buf);
+    if (n < 0)
+      err = errno;
+    else
+      len = static_cast<size_t>(n);
+    ended = len == 0;
+    return !ended;
+  }
+
+  int peek() { return pos < len || fill() ? buf[pos] : -1; }
+
+  // Consumes the bytes of class C that come next. A run of them may be as
+  // long as the input, so it goes many bytes a step: vector steps while
+  // vectors find them all in C, then a word at a time, then a byte at a time
+  // to the end.
+  template <class C> void skip() {
+    while ((pos < len || fill()) && C::has(buf[pos])) {
+      size_t i = pos; // kept local so that each step needs no store
+#ifdef BIN2DEC_VECTORS
+      i = skip_vectors<C>(buf, i, len, buf[pos]);
+#endif
+      i = words<C>(i);
+      while (i < len && C::has(buf[i]))
+        ++i;
+      pos = i;
+    }
+  }
+
+  // From i, past the whole words of class C: one comparison while they
+  // repeat the byte that began the run (zeros, blanks), the class test where
+  // they do not. That byte is at pos, which is inside the block; i may be at
+  // its end.
+  template <class C> size_t words(size_t i) const {
+    const Word run = ones * buf[pos];
+    for (Word w; len - i >= sizeof w; i += sizeof w) {
+      memcpy(&w, buf + i, sizeof w);
+      if (w != run && C::word_mask(w) != high)
+        break;
+    }
+    return i;
+  }
+
+  Source &src;
+  size_t pos = 0, len = 0;
+  bool ended = false;
+  int err = 0;
+  // Aligned to a cache line, so that a vector at the start of a block and
+  // every one after it lies within one.
+  alignas(64) unsigned char buf[block_size] = {};
+};
+
+// What "%d %d" leaves to convert: the numeral, read only when the integer
+// before it was there, or 0 when there is none.
+template <class Source> int numeral(Reader<Source> &in) {
+  int ignored;
+  int n = 0;
+  if (in.scan(ignored))
+    in.scan(n);
+  return n;
+}
+
+} // namespace bin2dec
+
+#endif

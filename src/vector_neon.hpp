@@ -1,0 +1,42 @@
+// ARM's NEON vectors, for vector.hpp: 16 bytes.
+
+#ifndef BIN2DEC_VECTOR_NEON_HPP
+#define BIN2DEC_VECTOR_NEON_HPP
+
+#include <stdint.h>
+#include <string.h>
+
+namespace bin2dec {
+
+#define BIN2DEC_VECTORS 1
+using Vec = unsigned char __attribute__((vector_size(16)));
+template <> struct Signed<Vec> {
+  using type = signed char __attribute__((vector_size(16)));
+};
+
+// AArch64's horizontal minimum; 32-bit ARM has none, and ANDs the vector's
+// words.
+template <> struct Lanes<Vec> {
+  static BIN2DEC_INLINE bool every(const Vec &m) {
+#if defined(__aarch64__)
+    return __builtin_aarch64_reduc_umin_scal_v16qi_uu(m) == 0xff;
+#else
+    uint64_t h[sizeof m / sizeof(uint64_t)];
+    memcpy(h, &m, sizeof h);
+    uint64_t all = ~uint64_t{0};
+    for (const uint64_t x : h)
+      all &= x;
+    return all == ~uint64_t{0};
+#endif
+  }
+};
+
+template <class C>
+BIN2DEC_INLINE size_t skip_vectors(const unsigned char *p, size_t i, size_t len,
+                                   unsigned char run) {
+  return steps<C, Vec>(p, i, len, run);
+}
+
+} // namespace bin2dec
+
+#endif

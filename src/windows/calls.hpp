@@ -1,0 +1,94 @@
+// How bin2dec makes its calls on Windows: the C runtime's made again while
+// they are interrupted, Windows' failures given an errno whose text fits,
+// and a refusal (which the program does without) told from any other
+// failure (which it reports), as on Linux.
+
+#ifndef BIN2DEC_WINDOWS_CALLS_HPP
+#define BIN2DEC_WINDOWS_CALLS_HPP
+
+#include <errno.h>
+#include <stddef.h>
+#include <string.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace bin2dec {
+
+// The errno that stands for a failure of Windows' own calls, whose text
+// says what happened.
+inline int errno_of(DWORD err) {
+  switch (err) {
+  case ERROR_INVALID_HANDLE:
+    return EBADF;
+  case ERROR_ACCESS_DENIED:
+    return EACCES;
+  case ERROR_NOT_ENOUGH_MEMORY:
+  case ERROR_OUTOFMEMORY:
+    return ENOMEM;
+  case ERROR_INVALID_PARAMETER:
+    return EINVAL;
+  case ERROR_NO_DATA:
+  case ERROR_PIPE_NOT_CONNECTED:
+    return EPIPE;
+  case ERROR_OPERATION_ABORTED:
+    return EINTR;
+  case ERROR_INVALID_FUNCTION:
+  case ERROR_NOT_SUPPORTED:
+    return ENOSYS;
+  default:
+    return EIO;
+  }
+}
+
+// Whether a seek failed because this kind of file cannot seek, which the
+// program then does without.
+inline bool seek_refused(int e) {
+  return e == ENOSYS || e == EPERM || e == EINVAL || e == ESPIPE;
+}
+
+// Whether a look at a pipe failed because this handle cannot be looked at
+// (wine says ERROR_NOT_SUPPORTED of a pipe from a Linux program), which the
+// program then does without: it reads from there on.
+inline bool refused_look(DWORD e) {
+  return e == ERROR_INVALID_FUNCTION || e == ERROR_NOT_SUPPORTED ||
+         e == ERROR_INVALID_PARAMETER;
+}
+
+// What a pipe's look returns where looking is refused (Input::next).
+constexpr long look_refused = -3;
+
+// Calls call() until it fails other than by an interrupt: the C runtime's
+// calls fail with -1 and errno.
+template <class Call> auto retrying(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto r = call();
+    if (r != -1 || errno != EINTR)
+      return r;
+  }
+}
+
+// The r bytes at p up to the first Ctrl-Z, which ends the input as text
+// mode ends it: past is set to how many bytes there are from it on, and
+// ended where there is one.
+inline long cut_at_ctrl_z(const unsigned char *p, long r, size_t &past,
+                          bool &ended) {
+  if (r <= 0)
+    return r;
+  const void *z = memchr(p, 0x1a, static_cast<size_t>(r));
+  if (z == nullptr)
+    return r;
+  const long k = static_cast<const unsigned char *>(z) - p;
+  past = static_cast<size_t>(r - k);
+  ended = true;
+  return k;
+}
+
+} // namespace bin2dec
+
+#endif

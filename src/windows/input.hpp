@@ -1,0 +1,76 @@
+// bin2dec's standard input on Windows, the reader's source (reader.hpp), in
+// binary mode, so that its bytes are the file's; the first Ctrl-Z ends the
+// input, as it does in text mode. One part for each kind of input, chosen
+// once, at the start: a pipe is looked at (pipe.hpp), and only what the
+// reader consumed is taken from it; anything else is read (plain.hpp), and
+// a disk file seeked back.
+
+#ifndef BIN2DEC_WINDOWS_INPUT_HPP
+#define BIN2DEC_WINDOWS_INPUT_HPP
+
+#include "calls.hpp"
+#include "pipe.hpp"
+#include "plain.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdint.h>
+
+namespace bin2dec {
+
+class Input {
+public:
+  // Sets binary mode, and asks what standard input is. The errno of a
+  // failure, or 0: where binary mode, the handle or its type cannot be had,
+  // that is a read error, with nothing consumed.
+  int start() {
+    if (retrying([] { return _setmode(0, _O_BINARY); }) == -1)
+      return errno;
+    const intptr_t h = retrying([] { return _get_osfhandle(0); });
+    if (h == -1)
+      return errno;
+    const HANDLE in = reinterpret_cast<HANDLE>(h);
+    // FILE_TYPE_UNKNOWN is also what a failure returns, with its error.
+    SetLastError(NO_ERROR);
+    const DWORD type = GetFileType(in);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+      return errno_of(GetLastError());
+    plain.seek = type == FILE_TYPE_DISK;
+    if (type == FILE_TYPE_PIPE) {
+      const int looked = pipe.start(in);
+      if (looked < 0)
+        return errno;
+      if (looked > 0)
+        piped = true;
+    }
+    return 0;
+  }
+
+  // The next bytes of standard input, as the reader's source. A pipe whose
+  // look is refused is read from there on, as on Linux.
+  long next(unsigned char *p, size_t n) {
+    if (piped) {
+      const long r = pipe.next(p, n);
+      if (r != look_refused)
+        return r;
+      piped = false;
+    }
+    return plain.next(p, n);
+  }
+
+  // Leaves standard input just past the bytes that the reader consumed,
+  // unread being how many of the last call's it did not. The errno of a
+  // failure, or 0.
+  int finish(size_t unread) {
+    return piped ? pipe.finish(unread) : plain.finish(unread);
+  }
+
+private:
+  bool piped = false;
+  PlainInput plain;
+  PipeInput pipe;
+};
+
+} // namespace bin2dec
+
+#endif
