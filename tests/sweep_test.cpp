@@ -66,6 +66,10 @@ bool in_two_pieces(In in) {
 struct Row {
   In in;
   Out out;
+  // A block of blanks, more than the program's 64 KiB, before the input,
+  // so that a whole block is taken (and its take fails in turn) before the
+  // answer.
+  bool block_first = false;
 };
 
 std::string name_of(const Row &r) {
@@ -83,6 +87,8 @@ std::string name_of(const Row &r) {
                        "SharedFile"};
   const char *outs[] = {"ToPipe", "ToFile", "ToFullPipe"};
   std::string name = ins[static_cast<int>(r.in)];
+  if (r.block_first)
+    name += "AfterABlock";
   return r.in == In::SharedFile ? name : name + outs[static_cast<int>(r.out)];
 }
 
@@ -91,6 +97,11 @@ std::ostream &operator<<(std::ostream &os, const Row &r) {
 }
 
 const std::string input = "0 101 0 11 rest";
+
+// The row's input.
+std::string text_of(const Row &r) {
+  return r.block_first ? std::string(70000, ' ') + input : input;
+}
 // The first piece of the inputs in two pieces, which ends inside the
 // numeral.
 const std::size_t first_piece = 4;
@@ -136,6 +147,7 @@ bool polling(pid_t pid) {
 Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
   Scratch tmp;
   Outcome o;
+  const std::string input = text_of(row);
   const std::string log = tmp.path("fifo"); // a name that Scratch removes
   const char *asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> prefix = {
@@ -207,6 +219,9 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
     ADD_FAILURE() << "cannot make the input: " << std::strerror(errno);
     return o;
   }
+  // Room for all of a long input before the run.
+  if (writer >= 0 && !is_socket(row.in))
+    fcntl(writer, F_SETPIPE_SZ, 1 << 20);
   const std::size_t now = in_two_pieces(row.in) ? first_piece : input.size();
   if (writer >= 0) {
     EXPECT_EQ(write(writer, input.data(), now), static_cast<ssize_t>(now));
@@ -439,6 +454,19 @@ bool falls_back(const Call &c) {
   return asks(c) && c.fd == 0;
 }
 
+// The calls whose failure changes nothing that the run gives, which may
+// therefore fail with any errno and leave all as it was: asking what
+// /dev/null is and opening it (the program's own pipe takes its place), and
+// closing a descriptor of the program's own (the kernel has freed it
+// whatever close says, and nothing more is read or written through it).
+bool harmless(const Call &c) {
+  if (c.name == "close")
+    return c.fd > 2;
+  if (c.name == "open" || c.name == "openat" || asks(c))
+    return c.line.find("\"/dev/null\"") != std::string::npos || c.fd > 2;
+  return false;
+}
+
 // The calls that the program cannot do without: a refusal of one of these
 // is reported. The others, asking what /dev/null is and opening it, fall
 // back to the program's own pipe, which changes nothing that the run gives.
@@ -462,6 +490,7 @@ class FaultSweep : public testing::TestWithParam<Row> {};
 
 TEST_P(FaultSweep, EveryCallFailsInTurn) {
   const Row &row = GetParam();
+  const std::string input = text_of(row);
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
   const bool socket = is_socket(row.in);
@@ -535,7 +564,7 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
         allowed = v == Verdict::Kept || (v == Verdict::Read && falls_back(c));
         break;
       case Failure:
-        allowed = v == Verdict::Kept || v == Verdict::Reported;
+        allowed = (v == Verdict::Kept && harmless(c)) || v == Verdict::Reported;
         break;
       }
       ++counts[v];
@@ -585,6 +614,9 @@ const Row rows[] = {
     {In::File, Out::FullPipe},
     {In::Pipe, Out::FullPipe},
     {In::Socket, Out::FullPipe},
+    {In::Pipe, Out::Pipe, true},
+    {In::PacketPipe, Out::Pipe, true},
+    {In::Socket, Out::Pipe, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
