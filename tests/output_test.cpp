@@ -8,6 +8,7 @@
 #include <elf.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,9 @@ bool dynamic(const std::string &path) {
   return false;
 }
 
-// With standard output unbuffered, printf itself meets the full device, and
-// only the stream's error flag tells of it.
+// The answer does not go through stdio, whose buffering stdbuf changes: with
+// standard output unbuffered, it is still written by one write(2), and a
+// full device is still a write error.
 TEST(UnbufferedOutput, DeviceFull) {
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
@@ -167,9 +169,23 @@ TEST(UnbufferedOutput, DeviceFull) {
   const int in = open(tmp.path("in").c_str(), O_RDONLY);
   ASSERT_GE(in, 0) << std::strerror(errno);
   const Result r = run_on(in, Sink::DevFull, tmp, {}, {"stdbuf", "-o0"});
-  close(in);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "bin2dec: write error: No space left on device\n");
   EXPECT_EQ(r.status, 1);
+  // Unbuffered stdio would write the answer a byte a call.
+  lseek(in, 0, SEEK_SET);
+  const std::string log = tmp.path("log");
+  // LeakSanitizer, where it is built in, cannot work under a tracer.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  const Result whole = run_on(
+      in, Sink::File, tmp, {},
+      {"stdbuf", "-o0", BIN2DEC_STRACE, "-qq", "-o", log, "-e", "trace=write",
+       "-e", "signal=none", "-E",
+       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+  close(in);
+  EXPECT_EQ(whole.out, "5");
+  EXPECT_EQ(whole.status, 0);
+  const std::string calls = slurp(log);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
 }
 } // namespace

@@ -1,19 +1,19 @@
 // The reader's check against the model, which the fuzz target and the
 // small-scope test share: the program's own reading and conversion
-// (bin2dec::answer) run on a text that arrives in reads as a plan says, and
-// the answer, the bytes taken and the read error compared with what the model
-// says of the same text.
+// (bin2dec::numeral and convert) run on a text that arrives in reads as a
+// plan says, and the answer, the bytes consumed and the read error compared
+// with what the model says of the same text.
 //
 // Whatever lies in the reader's block past the bytes a read gave is
 // poisoned, so that AddressSanitizer, where it is built in, stops any look
-// beyond them, and the bytes just past them would change the answer: digits,
-// or letters where the input ends with a failed read, so that a look past
-// them finds a digit that is not there, or misses one that is. Once the input
-// has ended (or failed), it has more to give, and a reader that asks again
-// fails the check: the end is final, as it is for
-// "%d %d" at a terminal. The bytes that the reader takes (those read less
-// those it says are unread) must be those that the model takes. C headers
-// only, so that every platform's build can run it.
+// beyond them. The bytes just past them are ones that would change the
+// answer if they were looked at: digits, or letters where the input ends with
+// a failed read, so that a look past them finds a digit that is not there, or
+// misses one that is. Once the input has ended (or failed), the feed has
+// nothing more to give, and a reader that asks again fails the check: the end
+// is final, as it is for "%d %d" at a terminal. The bytes that the reader
+// consumes (those read less those it says are unread) must be those that the
+// model takes. C headers only, so that every platform's build can run it.
 
 #ifndef BIN2DEC_READER_CHECK_HPP
 #define BIN2DEC_READER_CHECK_HPP
