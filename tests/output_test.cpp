@@ -165,7 +165,7 @@ TEST(UnbufferedOutput, DeviceFull) {
   if (!dynamic(command[0]))
     GTEST_SKIP() << "a static program cannot be made unbuffered by stdbuf";
   Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << "7 101";
+  std::ofstream(tmp.path("in"), std::ios::binary) << "7 1010101";
   const int in = open(tmp.path("in").c_str(), O_RDONLY);
   ASSERT_GE(in, 0) << std::strerror(errno);
   const Result r = run_on(in, Sink::DevFull, tmp, {}, {"stdbuf", "-o0"});
@@ -183,7 +183,7 @@ TEST(UnbufferedOutput, DeviceFull) {
        "-e", "signal=none", "-E",
        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
   close(in);
-  EXPECT_EQ(whole.out, "5");
+  EXPECT_EQ(whole.out, "85");
   EXPECT_EQ(whole.status, 0);
   const std::string calls = slurp(log);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
