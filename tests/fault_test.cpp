@@ -119,7 +119,7 @@ TEST_P(InjectedFault, Reported) {
     strace.push_back("-e");
     strace.push_back(e);
   }
-  const Result r = run_on(in, Sink::File, tmp, {}, strace);
+  const Result r = run_on(tmp, {.in = in, .prefix = strace});
   if (c.peek_off >= 0) {
     int off = -2;
     socklen_t len = sizeof off;

@@ -25,11 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,9 +73,8 @@ public:
     dir = tmpl;
   }
   ~Scratch() {
-    for (const char *name : {"in", "out", "err", "fifo", "null", "log"})
-      unlink(path(name).c_str());
-    rmdir(dir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::string path(const char *name) const { return dir + "/" + name; }
 
@@ -157,51 +158,78 @@ inline int finish(pid_t pid,
   return -1;
 }
 
-// Starts the program (or cmd), after prefix, with standard input on the
-// descriptor in (closed if -1), which stays open here, sharing its offset
-// with the program's, standard output as sink says or on the descriptor out,
-// and standard error into tmp's err.
-inline pid_t start_on(int in, Sink sink, const Scratch &tmp,
-                      const std::vector<std::string> &args = {},
-                      const std::vector<std::string> &prefix = {}, int out = -1,
-                      const std::vector<std::string> &cmd = command) {
+// How a run is started: its standard input on the descriptor in, which
+// stays open here, sharing its offset with the program's (closed if -1);
+// standard output as sink says, or on the descriptor out; the words of
+// prefix before the program (a tracer, say), and its arguments; and the
+// program, this build's or the command named in its place.
+struct Start {
+  int in = -1;
+  Sink sink = Sink::File;
+  int out = -1;
+  std::vector<std::string> prefix = {};
+  std::vector<std::string> args = {};
+  std::vector<std::string> cmd = command;
+};
+
+// Starts the program as s says, with standard error into tmp's err.
+inline pid_t start_on(const Scratch &tmp, const Start &s) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  if (in < 0)
+  if (s.in < 0)
     posix_spawn_file_actions_addclose(&fa, 0);
-  else if (in != 0)
-    posix_spawn_file_actions_adddup2(&fa, in, 0);
-  if (out >= 0)
-    posix_spawn_file_actions_adddup2(&fa, out, 1);
-  else if (sink == Sink::File)
+  else if (s.in != 0)
+    posix_spawn_file_actions_adddup2(&fa, s.in, 0);
+  if (s.out >= 0)
+    posix_spawn_file_actions_adddup2(&fa, s.out, 1);
+  else if (s.sink == Sink::File)
     posix_spawn_file_actions_addopen(&fa, 1, tmp.path("out").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  else if (sink == Sink::DevFull)
+  else if (s.sink == Sink::DevFull)
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
   else
     posix_spawn_file_actions_addclose(&fa, 1);
   posix_spawn_file_actions_addopen(&fa, 2, tmp.path("err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (in > 2)
-    posix_spawn_file_actions_addclose(&fa, in);
-  if (out > 2 && out != in)
-    posix_spawn_file_actions_addclose(&fa, out);
-  const pid_t pid = spawn(fa, args, prefix, cmd);
+  if (s.in > 2)
+    posix_spawn_file_actions_addclose(&fa, s.in);
+  if (s.out > 2 && s.out != s.in)
+    posix_spawn_file_actions_addclose(&fa, s.out);
+  const pid_t pid = spawn(fa, s.args, s.prefix, s.cmd);
   posix_spawn_file_actions_destroy(&fa);
   return pid;
 }
 
 // Runs the program once, as start_on starts it, and returns what it did.
-inline Result run_on(int in, Sink sink, const Scratch &tmp,
-                     const std::vector<std::string> &args = {},
-                     const std::vector<std::string> &prefix = {},
-                     int out = -1) {
-  const pid_t pid = start_on(in, sink, tmp, args, prefix, out);
+inline Result run_on(const Scratch &tmp, const Start &s) {
+  const pid_t pid = start_on(tmp, s);
   if (pid < 0)
     return {"", "", -1};
   const int status = finish(pid);
   return {slurp(tmp.path("out")), slurp(tmp.path("err")), status};
 }
+
+// The name of a parameterised case: its row's name, or its parameter as
+// operator<< writes it; a row on a medium is the row's name, "On" and the
+// medium's.
+struct CaseName {
+  template <class T>
+  std::string operator()(const testing::TestParamInfo<T> &info) const {
+    return of(info.param);
+  }
+  template <class T> static std::string of(const T &p) {
+    if constexpr (requires { p.name; }) {
+      return std::string(p.name);
+    } else {
+      std::ostringstream os;
+      os << p;
+      return os.str();
+    }
+  }
+  template <class A, class B> static std::string of(const std::tuple<A, B> &p) {
+    return of(std::get<0>(p)) + "On" + of(std::get<1>(p));
+  }
+};
 
 // Text as the program writes it: its lines end in eol.
 inline std::string text(const std::string &s) {

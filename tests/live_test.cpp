@@ -30,7 +30,7 @@ TEST(Terminal, TakesTheLineWhole) {
   ASSERT_EQ(write(master, line.data(), line.size()),
             static_cast<ssize_t>(line.size()));
   Scratch tmp;
-  const Result r = run_on(slave, Sink::File, tmp);
+  const Result r = run_on(tmp, {.in = slave});
   EXPECT_EQ(r.out, "5");
   EXPECT_EQ(r.status, 0);
   fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
@@ -152,7 +152,7 @@ const Typed typed[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Typed, WindowsConsole, testing::ValuesIn(typed),
-                         [](const auto &info) { return info.param.name; });
+                         CaseName{});
 
 // Where live input comes from: a pipe, a non-blocking one, or a
 // pseudo-terminal in canonical mode, as a shell leaves it, where what is typed
@@ -274,7 +274,7 @@ const Conversation conversations[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Live, LiveInput, testing::ValuesIn(conversations),
-                         [](const auto &info) { return info.param.name; });
+                         CaseName{});
 
 // Waiting on an empty non-blocking pipe costs no processor time: a second's
 // wait adds well under a tenth of it to what the same run costs with the
@@ -306,7 +306,7 @@ TEST(StoppedAndContinued, SocketWithTimeout) {
       setsockopt(sv[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0)
       << std::strerror(errno);
   Scratch tmp;
-  const pid_t pid = start_on(sv[0], Sink::File, tmp);
+  const pid_t pid = start_on(tmp, {.in = sv[0]});
   close(sv[0]);
   ASSERT_GT(pid, 0);
 

@@ -64,7 +64,7 @@ TEST_P(LeavesRest, ForTheNextReader) {
   Scratch tmp;
   Feeder in(medium, tmp, c.input, c.later);
   ASSERT_GE(in.fd, 0);
-  const Result r = run_on(in.fd, Sink::File, tmp);
+  const Result r = run_on(tmp, {.in = in.fd});
   const std::string rest = in.rest();
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
@@ -115,11 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      Medium::Socket, Medium::Tcp,
                                      Medium::WinPipe, Medium::WinNamedPipe,
                                      Medium::WinMessagePipe)),
-    [](const auto &info) {
-      std::ostringstream name;
-      name << std::get<0>(info.param).name << "On" << std::get<1>(info.param);
-      return name.str();
-    });
+    CaseName{});
 
 // Runs in turn on one input each take the next pair.
 class RunsInTurn : public testing::TestWithParam<Medium> {};
@@ -146,7 +142,7 @@ TEST_P(RunsInTurn, TakePairsInTurn) {
   ASSERT_GE(in.fd, 0);
   std::vector<std::string> outs;
   for (int i = 0; i < 3; ++i)
-    outs.push_back(run_on(in.fd, Sink::File, tmp).out);
+    outs.push_back(run_on(tmp, {.in = in.fd}).out);
   EXPECT_EQ(outs, want);
   EXPECT_EQ(in.rest(), "\r\n");
 }
@@ -221,7 +217,7 @@ TEST_P(RandomPairs, AsTheModelTakesThem) {
     Feeder in(medium, tmp, pieces);
     ASSERT_GE(in.fd, 0);
     for (int i = 0; i < runs; ++i)
-      results.push_back(run_on(in.fd, Sink::File, tmp));
+      results.push_back(run_on(tmp, {.in = in.fd}));
     rest = in.rest();
   }
   ASSERT_EQ(results.size(), static_cast<std::size_t>(runs));
@@ -405,14 +401,14 @@ TEST_P(SocketPeekOffset, LooksFromTheFront) {
   if (command.size() > 1) {
     // qemu-user knows no SO_PEEK_OFF, so that the program cannot tell where
     // a look would start, and reads the socket.
-    EXPECT_EQ(run_on(sv[0], Sink::File, tmp).out, "5");
+    EXPECT_EQ(run_on(tmp, {.in = sv[0]}).out, "5");
     close(sv[0]);
     GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
   }
   std::vector<std::string> outs;
   std::vector<int> offsets;
   for (int i = 0; i < 2; ++i) {
-    const Result r = run_on(sv[0], Sink::File, tmp);
+    const Result r = run_on(tmp, {.in = sv[0]});
     outs.push_back(r.out);
     EXPECT_EQ(r.err, "");
     offsets.push_back(offset());
@@ -433,8 +429,7 @@ const PeekOffset peek_offsets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, SocketPeekOffset,
-                         testing::ValuesIn(peek_offsets),
-                         [](const auto &info) { return info.param.name; });
+                         testing::ValuesIn(peek_offsets), CaseName{});
 
 // A numeral that ends the input leaves the peek offset where a plain reader
 // of the whole input would: back by all of it.
@@ -452,7 +447,7 @@ TEST(SocketPeekOffset, NumeralEndsTheInput) {
   ASSERT_EQ(setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &start, sizeof start), 0)
       << std::strerror(errno);
   Scratch tmp;
-  const Result r = run_on(sv[0], Sink::File, tmp);
+  const Result r = run_on(tmp, {.in = sv[0]});
   int off = -2;
   socklen_t len = sizeof off;
   getsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF, &off, &len);
@@ -489,8 +484,9 @@ TEST_P(PacketPipeSink, KeepsThePacketsRest) {
   ASSERT_GE(in.fd, 0);
   const std::string null = tmp.path("null");
   const std::string script = std::string(c.setup) + "\nshift; exec \"$@\"";
-  const Result r = run_on(in.fd, Sink::File, tmp, {},
-                          {"unshare", "-rm", "sh", "-c", script, "sh", null});
+  const Result r = run_on(
+      tmp, {.in = in.fd,
+            .prefix = {"unshare", "-rm", "sh", "-c", script, "sh", null}});
   const std::string rest = in.rest();
   if (r.status == 77)
     GTEST_SKIP() << "no mount namespace here";
@@ -517,8 +513,7 @@ const NullDevice null_devices[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(NullDevice, PacketPipeSink,
-                         testing::ValuesIn(null_devices),
-                         [](const auto &info) { return info.param.name; });
+                         testing::ValuesIn(null_devices), CaseName{});
 
 // A FIFO bound over /dev/null with a reader waiting on it: the program never
 // opens it, as an open for writing would complete the reader's open and
@@ -534,10 +529,11 @@ TEST(NullDeviceFifo, WaitingReaderStaysWaiting) {
   ASSERT_GE(reader, 0) << std::strerror(errno);
   Feeder in(Medium::Pipe, tmp, "7 1010101 rest");
   const Result r =
-      run_on(in.fd, Sink::File, tmp, {},
-             {"unshare", "-rm", "sh", "-c",
-              "mount --bind \"$1\" /dev/null || exit 77\nshift; exec \"$@\"",
-              "sh", fifo});
+      run_on(tmp, {.in = in.fd,
+                   .prefix = {"unshare", "-rm", "sh", "-c",
+                              "mount --bind \"$1\" /dev/null || exit 77\n"
+                              "shift; exec \"$@\"",
+                              "sh", fifo}});
   const std::string rest = in.rest();
   pollfd p{reader, POLLIN, 0};
   const int ready = poll(&p, 1, 0);
@@ -577,10 +573,11 @@ TEST_P(NullDeviceSwapped, FileNeverWritten) {
   Feeder in(Medium::Pipe, tmp, "7 1010101 rest");
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(null, 0) << std::strerror(errno);
-  const Result r = run_on(
-      in.fd, Sink::File, tmp, {},
-      {"unshare", "-rm", "sh", "-c", c.script, "sh", file, BIN2DEC_STRACE},
-      null);
+  const Result r =
+      run_on(tmp, {.in = in.fd,
+                   .out = null,
+                   .prefix = {"unshare", "-rm", "sh", "-c", c.script, "sh",
+                              file, BIN2DEC_STRACE}});
   close(null);
   const std::string rest = in.rest();
   if (r.status == 77)
@@ -610,8 +607,7 @@ const Swap swaps[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(NullDevice, NullDeviceSwapped,
-                         testing::ValuesIn(swaps),
-                         [](const auto &info) { return info.param.name; });
+                         testing::ValuesIn(swaps), CaseName{});
 
 // Descriptors passed over a Unix socket (SCM_RIGHTS) go with the first read
 // of the message that carries them: those sent with the message in which
@@ -649,7 +645,7 @@ TEST(SocketRights, LaterMessagesKeepTheirDescriptors) {
   ASSERT_TRUE(send_with(" more", later[0]));
   close(sv[1]);
   Scratch tmp;
-  const Result r = run_on(sv[0], Sink::File, tmp);
+  const Result r = run_on(tmp, {.in = sv[0]});
   EXPECT_EQ(r.out, "5");
   EXPECT_EQ(r.status, 0);
   // What the next reader gets: each message's bytes, and the descriptors
@@ -702,7 +698,7 @@ TEST(TcpReset, IsAReadError) {
       << std::strerror(errno);
   close(fds[1]);
   Scratch tmp;
-  const Result r = run_on(fds[0], Sink::File, tmp);
+  const Result r = run_on(tmp, {.in = fds[0]});
   close(fds[0]);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "bin2dec: read error: Connection reset by peer\n");

@@ -51,7 +51,7 @@ TEST_P(SharedFile, AnswersAfterTheInput) {
     prefix = {"prlimit", "--fsize=" + std::to_string(c.fsize), "sh",
               "-c",      "trap '' XFSZ; exec \"$@\"",          "sh"};
   for (const auto &want : c.errs) {
-    const Result r = run_on(fd, Sink::File, tmp, {}, prefix, fd);
+    const Result r = run_on(tmp, {.in = fd, .out = fd, .prefix = prefix});
     EXPECT_EQ(r.err, want);
     EXPECT_EQ(r.status, want.empty() ? 0 : 1) << want;
   }
@@ -75,7 +75,7 @@ const Shared shared[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, SharedFile, testing::ValuesIn(shared),
-                         [](const auto &info) { return info.param.name; });
+                         CaseName{});
 
 // Standard input and output on two file systems, in files with the same
 // inode number: two new tmpfs mounts, in a mount namespace of the test's
@@ -95,9 +95,8 @@ TEST(OtherDevice, SameInodeIsAnotherFile) {
       "printf '7 101' >\"$a\"; printf xx >\"$b\"\n"
       "[ \"$(stat -c %i \"$a\")\" = \"$(stat -c %i \"$b\")\" ] || exit 77\n"
       "\"$@\" <\"$a\" 1<>\"$b\"; echo $? >&2; cat \"$b\" >&2\n";
-  const Result r =
-      run_on(-1, Sink::File, tmp, {},
-             {"unshare", "-rm", "sh", "-c", script, "sh", a, b}, -1);
+  const Result r = run_on(
+      tmp, {.prefix = {"unshare", "-rm", "sh", "-c", script, "sh", a, b}});
   rmdir(a.c_str());
   rmdir(b.c_str());
   if (r.status == 77)
@@ -121,7 +120,7 @@ TEST(NonBlockingOutput, FullPipeWaitedFor) {
   // The input's writer stays: what the program waits for is its output.
   ASSERT_EQ(write(in[1], "7 101\n", 6), 6);
   Scratch tmp;
-  const pid_t pid = start_on(in[0], Sink::File, tmp, {}, {}, out[1]);
+  const pid_t pid = start_on(tmp, {.in = in[0], .out = out[1]});
   close(in[0]);
   close(out[1]);
   ASSERT_GT(pid, 0);
@@ -168,7 +167,8 @@ TEST(UnbufferedOutput, DeviceFull) {
   std::ofstream(tmp.path("in"), std::ios::binary) << "7 1010101";
   const int in = open(tmp.path("in").c_str(), O_RDONLY);
   ASSERT_GE(in, 0) << std::strerror(errno);
-  const Result r = run_on(in, Sink::DevFull, tmp, {}, {"stdbuf", "-o0"});
+  const Result r = run_on(
+      tmp, {.in = in, .sink = Sink::DevFull, .prefix = {"stdbuf", "-o0"}});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "bin2dec: write error: No space left on device\n");
   EXPECT_EQ(r.status, 1);
@@ -177,11 +177,12 @@ TEST(UnbufferedOutput, DeviceFull) {
   const std::string log = tmp.path("log");
   // LeakSanitizer, where it is built in, cannot work under a tracer.
   const char *asan = std::getenv("ASAN_OPTIONS");
-  const Result whole = run_on(
-      in, Sink::File, tmp, {},
-      {"stdbuf", "-o0", BIN2DEC_STRACE, "-qq", "-o", log, "-e", "trace=write",
-       "-e", "signal=none", "-E",
-       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+  const Result whole =
+      run_on(tmp, {.in = in,
+                   .prefix = {"stdbuf", "-o0", BIN2DEC_STRACE, "-qq", "-o", log,
+                              "-e", "trace=write", "-e", "signal=none", "-E",
+                              std::string("ASAN_OPTIONS=") +
+                                  (asan ? asan : "") + ":detect_leaks=0"}});
   close(in);
   EXPECT_EQ(whole.out, "85");
   EXPECT_EQ(whole.status, 0);

@@ -148,7 +148,7 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
   Scratch tmp;
   Outcome o;
   const std::string input = text_of(row);
-  const std::string log = tmp.path("fifo"); // a name that Scratch removes
+  const std::string log = tmp.path("log");
   const char *asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> prefix = {
       BIN2DEC_STRACE,
@@ -247,7 +247,7 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
     }
   }
 
-  const pid_t pid = start_on(in, Sink::File, tmp, {}, prefix, out[1]);
+  const pid_t pid = start_on(tmp, {.in = in, .out = out[1], .prefix = prefix});
   if (out[1] >= 0 && out[1] != in)
     close(out[1]);
   const auto exited = [pid] {
@@ -620,7 +620,7 @@ const Row rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
-                         [](const auto &info) { return name_of(info.param); });
+                         CaseName{});
 
 // The same sweep on the Windows build under wine, through the test build
 // whose Windows and C runtime calls go through a seam (windows_faults.hpp):
@@ -729,7 +729,7 @@ Outcome run_windows(const WinRow &row, const std::string &fault) {
     }
     std::vector<std::string> cmd = command;
     cmd.back() = windows_faults_program;
-    const pid_t pid = start_on(in, Sink::File, tmp, {}, {}, out[1], cmd);
+    const pid_t pid = start_on(tmp, {.in = in, .out = out[1], .cmd = cmd});
     if (out[1] >= 0) {
       close(out[1]);
       o.out = read_until(out[0], std::chrono::steady_clock::now() +
@@ -931,7 +931,6 @@ const WinRow windows_rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsSweep, WindowsFaultSweep,
-                         testing::ValuesIn(windows_rows),
-                         [](const auto &info) { return win_name(info.param); });
+                         testing::ValuesIn(windows_rows), CaseName{});
 
 } // namespace

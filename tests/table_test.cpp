@@ -47,7 +47,7 @@ Result run(const std::string &input, Sink sink, Source source,
     ADD_FAILURE() << "cannot open the input: " << std::strerror(errno);
     return {"", "", -1};
   }
-  const Result r = run_on(in, sink, tmp, args);
+  const Result r = run_on(tmp, {.in = in, .sink = sink, .args = args});
   if (in >= 0)
     close(in);
   return r;
@@ -220,7 +220,7 @@ TEST(SmallStack, AnswersFromFile) {
   const int in = open(tmp.path("in").c_str(), O_RDONLY);
   ASSERT_GE(in, 0) << std::strerror(errno);
   const Result r =
-      run_on(in, Sink::File, tmp, {}, {"prlimit", "--stack=65536"});
+      run_on(tmp, {.in = in, .prefix = {"prlimit", "--stack=65536"}});
   close(in);
   EXPECT_EQ(r.out, "5");
   EXPECT_EQ(r.status, 0);
