@@ -22,12 +22,21 @@ using namespace suite;
 // file that -P names, standard input's or standard output's, and no others
 // (the dynamic loader's reads, say). It needs a program whose system calls
 // are its own, not an emulator's: a native Linux one, run with no launcher.
-// What -P names: the input file, the output file, a FIFO that is the
-// input, or a Unix stream socket that is the input (by the name that
-// /proc gives it). FifoCalls (a FIFO) names nothing: the calls injected are
-// ones that no other part of the program makes. FifoNull is a FIFO too,
-// with /dev/null named.
-enum class Traced { Input, Output, Fifo, FifoCalls, Socket, FifoNull };
+// A case's input is a file, a FIFO or a Unix stream socket, all of it there
+// and its writer gone, and -P names the input (the socket by the name that
+// /proc gives it), the output file, /dev/null, or nothing, where the calls
+// injected are ones that no other part of the program makes.
+enum class Named { Input, Output, Null, Nothing };
+struct Traced {
+  Medium medium;
+  Named named;
+};
+constexpr Traced file_named{Medium::File, Named::Input},
+    output_named{Medium::File, Named::Output},
+    fifo_named{Medium::Fifo, Named::Input},
+    fifo_calls{Medium::Fifo, Named::Nothing},
+    fifo_null{Medium::Fifo, Named::Null},
+    socket_named{Medium::Socket, Named::Input};
 
 struct Fault {
   const char *name;
@@ -45,43 +54,30 @@ struct Fault {
 
 // Whether strace sees the program's own opens and closes, which only a case
 // that names no file shows: then the case checks that none is left open.
-bool sees_descriptors(const Fault &c) { return c.traced == Traced::FifoCalls; }
+bool sees_descriptors(const Fault &c) {
+  return c.traced.named == Named::Nothing;
+}
 
 std::ostream &operator<<(std::ostream &os, const Fault &c) {
   return os << c.name;
 }
 
-// The case's input, all of it there and its writer gone: in the file in, a
-// FIFO, or a Unix stream socket.
+// The case's input, all of it there and its writer gone.
 int open_traced(const Fault &c, const Scratch &tmp) {
-  if (c.traced == Traced::Socket) {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-      return -1;
-    EXPECT_EQ(write(sv[1], c.input.data(), c.input.size()),
+  int in = -1, writer = -1;
+  if (!open_medium(c.traced.medium, tmp, c.input, in, writer))
+    return -1;
+  if (writer >= 0) {
+    // Room for inputs of more than one of the program's blocks.
+    if (c.traced.medium == Medium::Fifo)
+      fcntl(writer, F_SETPIPE_SZ, 1 << 20);
+    EXPECT_EQ(write(writer, c.input.data(), c.input.size()),
               static_cast<ssize_t>(c.input.size()));
-    close(sv[1]);
-    if (c.peek_off >= 0 && setsockopt(sv[0], SOL_SOCKET, SO_PEEK_OFF,
-                                      &c.peek_off, sizeof c.peek_off) != 0)
-      return -1;
-    return sv[0];
+    close(writer);
   }
-  if (c.traced != Traced::Fifo && c.traced != Traced::FifoCalls &&
-      c.traced != Traced::FifoNull)
-    return open(tmp.path("in").c_str(), O_RDONLY);
-  const std::string fifo = tmp.path("fifo");
-  if (mkfifo(fifo.c_str(), 0600) != 0)
+  if (c.peek_off >= 0 && setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &c.peek_off,
+                                    sizeof c.peek_off) != 0)
     return -1;
-  const int in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  const int to = open(fifo.c_str(), O_WRONLY);
-  if (in < 0 || to < 0)
-    return -1;
-  // Room for inputs of more than one of the program's blocks.
-  fcntl(to, F_SETPIPE_SZ, 1 << 20);
-  EXPECT_EQ(write(to, c.input.data(), c.input.size()),
-            static_cast<ssize_t>(c.input.size()));
-  close(to);
-  fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
   return in;
 }
 
@@ -92,7 +88,6 @@ TEST_P(InjectedFault, Reported) {
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
   Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
   // LeakSanitizer, where it is built in, cannot work under a tracer.
   const char *asan = std::getenv("ASAN_OPTIONS");
   const std::string log = tmp.path("log");
@@ -104,16 +99,15 @@ TEST_P(InjectedFault, Reported) {
   ASSERT_GE(in, 0) << std::strerror(errno);
   struct stat st;
   ASSERT_EQ(fstat(in, &st), 0);
-  if (c.traced == Traced::Socket) {
+  const Named named = c.traced.named;
+  if (named != Named::Nothing) {
     strace.push_back("-P");
-    strace.push_back("socket:[" + std::to_string(st.st_ino) + "]");
-  } else if (c.traced != Traced::FifoCalls) {
-    strace.push_back("-P");
-    strace.push_back(c.traced == Traced::FifoNull
-                         ? "/dev/null"
-                         : tmp.path(c.traced == Traced::Input    ? "in"
-                                    : c.traced == Traced::Output ? "out"
-                                                                 : "fifo"));
+    strace.push_back(
+        named == Named::Null     ? "/dev/null"
+        : named == Named::Output ? tmp.path("out")
+        : c.traced.medium == Medium::Socket
+            ? "socket:[" + std::to_string(st.st_ino) + "]"
+            : tmp.path(c.traced.medium == Medium::Fifo ? "fifo" : "in"));
   }
   for (const auto &e : c.inject) {
     strace.push_back("-e");
@@ -147,38 +141,38 @@ const Fault faults[] = {
     {.name = "TeeInterrupted",
      .input = "7 101 rest",
      .inject = {"inject=tee:error=EINTR:when=1"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "5",
      .rest = " rest"},
     {.name = "TeeWouldBlock",
      .input = "7 101 rest",
      .inject = {"inject=tee:error=EAGAIN:when=1"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "5",
      .rest = " rest"},
     // Read as any program that reads in blocks: the rest is consumed.
     {.name = "TeeUnsupported",
      .input = "7 101 rest",
      .inject = {"inject=tee:error=ENOSYS"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "5",
      .rest = ""},
     {.name = "TeeRefused",
      .input = "7 101 rest",
      .inject = {"inject=tee:error=EINVAL"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "5",
      .rest = ""},
     {.name = "NoDescriptorForTee",
      .input = "7 101 rest",
      .inject = {"inject=pipe2:error=EMFILE"},
-     .traced = Traced::FifoCalls,
+     .traced = fifo_calls,
      .out = "5",
      .rest = ""},
     {.name = "NoDescriptorInSystemForTee",
      .input = "7 101 rest",
      .inject = {"inject=pipe2:error=ENFILE"},
-     .traced = Traced::FifoCalls,
+     .traced = fifo_calls,
      .out = "5",
      .rest = ""},
     // /dev/null that cannot be opened: the taken bytes go into the
@@ -186,20 +180,20 @@ const Fault faults[] = {
     {.name = "NullOpenFails",
      .input = "7 101 rest",
      .inject = {"inject=open,openat:error=EIO"},
-     .traced = Traced::FifoNull,
+     .traced = fifo_null,
      .out = "5",
      .rest = " rest"},
     {.name = "NullOpenInterrupted",
      .input = "7 101 rest",
      .inject = {"inject=open,openat:error=EINTR:when=1"},
-     .traced = Traced::FifoNull,
+     .traced = fifo_null,
      .out = "5",
      .rest = " rest"},
     // A whole block is taken by splice into /dev/null, or else read.
     {.name = "SpliceRefused",
      .input = std::string(70000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EINVAL"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "5",
      .rest = " rest"},
     // Each take of a block past a refused splice reads it, and opens
@@ -207,20 +201,20 @@ const Fault faults[] = {
     {.name = "SpliceRefusedOpensNoMore",
      .input = std::string(200000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EPERM"},
-     .traced = Traced::FifoCalls,
+     .traced = fifo_calls,
      .out = "5",
      .rest = " rest"},
     // Refused by a sandbox, as a system call that it does not allow.
     {.name = "TeeForbidden",
      .input = "7 101 rest",
      .inject = {"inject=tee:error=EPERM"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "5",
      .rest = ""},
     {.name = "TeeFails",
      .input = "7 101 rest",
      .inject = {"inject=tee:error=EIO:when=1"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
@@ -228,7 +222,7 @@ const Fault faults[] = {
     {.name = "DropFails",
      .input = std::string(70000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EINVAL", "inject=read:error=EIO:when=1"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
@@ -236,32 +230,32 @@ const Fault faults[] = {
     {.name = "TakeFails",
      .input = "7 101 rest",
      .inject = {"inject=splice:error=EIO"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
     {.name = "RecvInterrupted",
      .input = "7 101 rest",
      .inject = {"inject=recvfrom:error=EINTR:when=1"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "5",
      .rest = " rest"},
     {.name = "RecvWouldBlock",
      .input = "7 101 rest",
      .inject = {"inject=recvfrom:error=EAGAIN:when=1"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "5",
      .rest = " rest"},
     {.name = "RecvRefused",
      .input = "7 101 rest",
      .inject = {"inject=recvfrom:error=EOPNOTSUPP"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "5",
      .rest = ""},
     {.name = "RecvFails",
      .input = "7 101 rest",
      .inject = {"inject=recvfrom:error=ECONNRESET:when=1"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "",
      .err = "bin2dec: read error: Connection reset by peer\n",
      .status = 1},
@@ -271,19 +265,19 @@ const Fault faults[] = {
     {.name = "NoPeekOffset",
      .input = "7 101 rest",
      .inject = {"inject=getsockopt:error=EOPNOTSUPP:when=2"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "5",
      .rest = " rest"},
     {.name = "PeekOffsetUnknown",
      .input = "7 101 rest",
      .inject = {"inject=getsockopt:error=ENOPROTOOPT:when=2"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "5",
      .rest = ""},
     {.name = "SocketTypeRefused",
      .input = "7 101 rest",
      .inject = {"inject=getsockopt:error=ENOPROTOOPT:when=1"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "5",
      .rest = ""},
     // The last setsockopt sets the peek offset back by what was taken:
@@ -292,7 +286,7 @@ const Fault faults[] = {
     {.name = "PeekOffsetSetBackRefused",
      .input = "0 101 0 11 rest",
      .inject = {"inject=setsockopt:error=EPERM:when=2"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "5",
      .rest = " 0 11 rest",
      .peek_off = 7,
@@ -300,7 +294,7 @@ const Fault faults[] = {
     {.name = "PeekOffsetSetBackFails",
      .input = "0 101 0 11 rest",
      .inject = {"inject=setsockopt:error=EIO:when=2"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1,
@@ -312,7 +306,7 @@ const Fault faults[] = {
      .input = "0 101 0 11 rest",
      .inject = {"inject=recvfrom:error=EIO:when=1",
                 "inject=setsockopt:error=EPERM:when=2"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1,
@@ -323,7 +317,7 @@ const Fault faults[] = {
      .input = "0 101 0 11 rest",
      .inject = {"inject=read:error=EIO:when=1",
                 "inject=setsockopt:error=EPERM:when=2"},
-     .traced = Traced::Socket,
+     .traced = socket_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1,
@@ -335,7 +329,7 @@ const Fault faults[] = {
     {.name = "BlockTakeFailsTakesNothing",
      .input = std::string(70000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EIO:when=1"},
-     .traced = Traced::Fifo,
+     .traced = fifo_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1,
@@ -344,7 +338,7 @@ const Fault faults[] = {
      .input = "7 101",
      .inject = {"inject=read:error=EAGAIN:when=1",
                 "inject=poll,ppoll:error=ENOMEM:when=1"},
-     .traced = Traced::Input,
+     .traced = file_named,
      .out = "",
      .err = "bin2dec: read error: Cannot allocate memory\n",
      .status = 1},
@@ -352,13 +346,13 @@ const Fault faults[] = {
     {.name = "InputStatRefused",
      .input = "7 101 rest",
      .inject = {"inject=fstat,newfstatat,statx:error=EPERM"},
-     .traced = Traced::Input,
+     .traced = file_named,
      .out = "5",
      .rest = ""},
     {.name = "InputStatFails",
      .input = "7 101",
      .inject = {"inject=fstat,newfstatat,statx:error=EIO"},
-     .traced = Traced::Input,
+     .traced = file_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
@@ -366,14 +360,14 @@ const Fault faults[] = {
     {.name = "OutputStatFails",
      .input = "7 101",
      .inject = {"inject=fstat,newfstatat,statx:error=EIO"},
-     .traced = Traced::Output,
+     .traced = output_named,
      .out = "",
      .err = "bin2dec: write error: Input/output error\n",
      .status = 1},
     {.name = "OutputStatRefused",
      .input = "7 101",
      .inject = {"inject=fstat,newfstatat,statx:error=EPERM"},
-     .traced = Traced::Output,
+     .traced = output_named,
      .out = "",
      .err = "bin2dec: write error: Operation not permitted\n",
      .status = 1},
@@ -381,55 +375,55 @@ const Fault faults[] = {
     {.name = "SeekRefused",
      .input = "7 101 rest",
      .inject = {"inject=lseek:error=ESPIPE"},
-     .traced = Traced::Input,
+     .traced = file_named,
      .out = "5",
      .rest = ""},
     {.name = "SeekFails",
      .input = "7 101 rest",
      .inject = {"inject=lseek:error=EIO"},
-     .traced = Traced::Input,
+     .traced = file_named,
      .out = "",
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
     {"WriteWouldBlock",
      "7 101",
      {"inject=write,writev:error=EAGAIN:when=1"},
-     Traced::Output,
+     output_named,
      "5"},
     {"ReadInterrupted",
      "7 101",
      {"inject=read:error=EINTR:when=1"},
-     Traced::Input,
+     file_named,
      "5"},
     {"ReadWouldBlockPollInterrupted",
      "7 101",
      {"inject=read:error=EAGAIN:when=1",
       "inject=poll,ppoll:error=EINTR:when=1"},
-     Traced::Input,
+     file_named,
      "5"},
     {"ReadFailsAfterBytes",
      "7 1",
      {"inject=read:error=EIO:when=2"},
-     Traced::Input,
+     file_named,
      "",
      "bin2dec: read error: Input/output error\n",
      1},
     {"WriteFails",
      "7 101",
      {"inject=write,writev:error=EIO"},
-     Traced::Output,
+     output_named,
      "",
      "bin2dec: write error: Input/output error\n",
      1},
     {"CloseInterrupted",
      "7 101",
      {"inject=close:error=EINTR"},
-     Traced::Output,
+     output_named,
      "5"},
     {"CloseFails",
      "7 101",
      {"inject=close:error=EIO"},
-     Traced::Output,
+     output_named,
      "5",
      "bin2dec: write error: Input/output error\n",
      1},
@@ -437,10 +431,8 @@ const Fault faults[] = {
 
 // A row's name ends in its input's medium.
 std::string fault_name(const testing::TestParamInfo<Fault> &info) {
-  const char *media[] = {"OnFile",      "OnFile",   "OnNamedPipe",
-                         "OnNamedPipe", "OnSocket", "OnNamedPipe"};
-  return info.param.name +
-         std::string(media[static_cast<int>(info.param.traced)]);
+  return info.param.name + std::string("On") +
+         CaseName::of(info.param.traced.medium);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFault, testing::ValuesIn(faults),

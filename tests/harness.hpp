@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,22 +249,33 @@ inline std::string repeat(const std::string &s, std::size_t times) {
   return r;
 }
 
-// What the program's standard input is: a file of the input bytes, or a
-// pipe, a non-blocking pipe, a pipe in packet mode (each write a packet,
-// where a read shorter than a packet loses the rest of it), a Unix stream
-// socket or a TCP connection on loopback, written into by another thread as
-// the program runs; or, for a Windows build, a pipe that Windows made, which
-// the suite's Windows program writes into: an anonymous one, as cmd's |
-// makes it, or a named pipe in byte mode or in message mode (each write a
-// message), or the server's end of a named pipe whose client connects only
-// once the program has started.
+// Every medium that the suite gives the program as its standard input, the
+// one list that the suite's files take theirs from: a file of the input
+// bytes; a pipe, a non-blocking one, one in packet mode (each write a packet,
+// where a read shorter than a packet loses the rest of it), a FIFO (a named
+// pipe); a Unix stream socket, a non-blocking one, one whose peek offset is
+// on (at 2), a TCP connection on loopback; a pseudo-terminal; what cannot be
+// read (/dev/null, a folder, a closed descriptor, a file open only for
+// writing); or, for a Windows build, a pipe that Windows made, which the
+// suite's Windows program writes into: an anonymous one, as cmd's | makes
+// it, a named pipe in byte mode or in message mode (each write a message),
+// or the server's end of a named pipe whose client connects only once the
+// program has started. The Windows ones stay last, in that order.
 enum class Medium {
   File,
   Pipe,
   NonBlocking,
   Packet,
+  Fifo,
   Socket,
+  NonBlockingSocket,
+  SocketPeekOffset,
   Tcp,
+  Terminal,
+  DevNull,
+  Directory,
+  Closed,
+  WriteOnly,
   WinPipe,
   WinNamedPipe,
   WinMessagePipe,
@@ -274,8 +287,16 @@ inline std::ostream &operator<<(std::ostream &os, Medium m) {
                          "Pipe",
                          "NonBlockingPipe",
                          "PacketPipe",
+                         "NamedPipe",
                          "Socket",
+                         "NonBlockingSocket",
+                         "SocketPeekOffset",
                          "Tcp",
+                         "Terminal",
+                         "DevNull",
+                         "Directory",
+                         "Closed",
+                         "WriteOnly",
                          "WinPipe",
                          "WinNamedPipe",
                          "WinMessagePipe",
@@ -285,6 +306,35 @@ inline std::ostream &operator<<(std::ostream &os, Medium m) {
 
 // Whether the medium is a pipe that Windows made.
 inline bool windows_made(Medium m) { return m >= Medium::WinPipe; }
+
+inline bool is_socket(Medium m) {
+  return m == Medium::Socket || m == Medium::NonBlockingSocket ||
+         m == Medium::SocketPeekOffset || m == Medium::Tcp;
+}
+
+// The peek offset that Medium::SocketPeekOffset starts with.
+constexpr int start_offset = 2;
+
+// Why the Windows pipe cannot be had for the case, or "".
+inline std::string no_windows_pipe() {
+  if (!windows)
+    return "a pipe that Windows made needs the Windows build";
+  if (windows_pipe_program.empty())
+    return "no Windows pipe program was named (--pipe)";
+  return "";
+}
+
+// Why this build's program cannot be given the medium here, or "": the
+// reason that a case on it is skipped with.
+inline std::string unavailable(Medium m) {
+  if (windows_made(m))
+    return no_windows_pipe();
+  if (windows && is_socket(m))
+    return "wine takes no socket for a Windows program's input";
+  if (windows && m == Medium::Terminal)
+    return "a Windows build under wine has no pseudo-terminal";
+  return "";
+}
 
 // A TCP connection on loopback: the accepted end, to read from, and the
 // connecting one.
@@ -305,6 +355,72 @@ inline bool tcp_pair(int fds[2]) {
   return ok;
 }
 
+// Makes the medium's descriptors for a run: in, for the program, which
+// stays open here (-1 where it is to be closed), and writer, the end that
+// its bytes are written into, where it has one (a pipe's or a FIFO's
+// writing end, a socket's other end, a terminal's master). A file holds
+// bytes already, and has no writer; nor has what cannot be read. False,
+// with errno set, where the medium cannot be made; the Windows ones are the
+// suite's Windows program's to make.
+inline bool open_medium(Medium m, const Scratch &tmp, const std::string &bytes,
+                        int &in, int &writer) {
+  in = writer = -1;
+  int p[2] = {-1, -1};
+  bool ok = false;
+  switch (m) {
+  case Medium::File:
+  case Medium::WriteOnly:
+    std::ofstream(tmp.path("in"), std::ios::binary) << bytes;
+    in = m == Medium::File ? open(tmp.path("in").c_str(), O_RDONLY)
+                           : open(tmp.path("in").c_str(), O_WRONLY | O_APPEND);
+    return in >= 0;
+  case Medium::DevNull:
+    return (in = open("/dev/null", O_RDONLY)) >= 0;
+  case Medium::Directory:
+    return (in = open("/", O_RDONLY | O_DIRECTORY)) >= 0;
+  case Medium::Closed:
+    return true;
+  case Medium::Fifo: {
+    const std::string fifo = tmp.path("fifo");
+    if (mkfifo(fifo.c_str(), 0600) != 0 ||
+        (in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK)) < 0 ||
+        (writer = open(fifo.c_str(), O_WRONLY)) < 0)
+      return false;
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    return true;
+  }
+  case Medium::Pipe:
+  case Medium::NonBlocking:
+  case Medium::Packet:
+    ok = pipe2(p, O_CLOEXEC | (m == Medium::Packet ? O_DIRECT : 0)) == 0;
+    break;
+  case Medium::Socket:
+  case Medium::NonBlockingSocket:
+  case Medium::SocketPeekOffset:
+    ok = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) == 0;
+    if (ok && m == Medium::SocketPeekOffset)
+      ok = setsockopt(p[0], SOL_SOCKET, SO_PEEK_OFF, &start_offset,
+                      sizeof start_offset) == 0;
+    break;
+  case Medium::Tcp:
+    ok = tcp_pair(p);
+    break;
+  case Medium::Terminal:
+    ok = openpty(&p[1], &p[0], nullptr, nullptr, nullptr) == 0;
+    break;
+  default:
+    errno = ENOTSUP;
+    return false;
+  }
+  // The flag belongs to the pipe or the socket, so the program's end has it
+  // too.
+  if (ok && (m == Medium::NonBlocking || m == Medium::NonBlockingSocket))
+    fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) | O_NONBLOCK);
+  in = p[0];
+  writer = p[1];
+  return ok;
+}
+
 // The input as the medium gives it: the reading end for the program, which
 // stays open here, sharing its offset or its content with the program's,
 // and, for the live media, a thread that writes the pieces, each with
@@ -318,32 +434,15 @@ public:
   Feeder(Medium medium, const Scratch &tmp,
          const std::vector<std::string> &pieces,
          const std::string &later = "") {
-    if (medium == Medium::File) {
-      std::ofstream file(tmp.path("in"), std::ios::binary);
-      for (const auto &piece : pieces)
-        file << piece;
-      file << later;
-      file.close();
-      fd = open(tmp.path("in").c_str(), O_RDONLY);
-      EXPECT_GE(fd, 0) << std::strerror(errno);
+    std::string all;
+    for (const auto &piece : pieces)
+      all += piece;
+    int w = -1;
+    const bool ok = open_medium(medium, tmp, all + later, fd, w);
+    EXPECT_TRUE(ok) << medium << ": " << std::strerror(errno);
+    if (!ok || w < 0)
       return;
-    }
-    int p[2] = {-1, -1};
-    bool ok = false;
-    if (medium == Medium::Socket)
-      ok = socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) == 0;
-    else if (medium == Medium::Tcp)
-      ok = tcp_pair(p);
-    else
-      ok = pipe2(p, O_CLOEXEC | (medium == Medium::Packet ? O_DIRECT : 0)) == 0;
-    EXPECT_TRUE(ok) << std::strerror(errno);
-    if (!ok)
-      return;
-    // The flag belongs to the pipe, so the program's end has it too.
-    if (medium == Medium::NonBlocking)
-      fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) | O_NONBLOCK);
-    fd = p[0];
-    writer = std::thread([w = p[1], pieces, later] {
+    writer = std::thread([w, pieces, later] {
       const auto put = [w](const std::string &s) {
         for (std::size_t at = 0; at < s.size();) {
           const ssize_t n = write(w, s.data() + at, s.size() - at);
@@ -390,15 +489,6 @@ struct WindowsRuns {
   std::string err;
   std::string rest;
 };
-
-// Why the Windows pipe cannot be had for the case, or "".
-inline std::string no_windows_pipe() {
-  if (!windows)
-    return "a pipe that Windows made needs the Windows build";
-  if (windows_pipe_program.empty())
-    return "no Windows pipe program was named (--pipe)";
-  return "";
-}
 
 // How the suite's Windows program ends a case, and where each run's answer
 // goes.

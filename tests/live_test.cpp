@@ -21,15 +21,15 @@ using namespace suite;
 // A line typed at a terminal is taken whole: what follows the numeral on it
 // is not handed to the shell as a command.
 TEST(Terminal, TakesTheLineWhole) {
-  if (windows)
-    GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
+  if (const std::string why = unavailable(Medium::Terminal); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
   int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0)
+  ASSERT_TRUE(open_medium(Medium::Terminal, tmp, "", slave, master))
       << std::strerror(errno);
   const std::string line = "7 101 rm -rf x\n";
   ASSERT_EQ(write(master, line.data(), line.size()),
             static_cast<ssize_t>(line.size()));
-  Scratch tmp;
   const Result r = run_on(tmp, {.in = slave});
   EXPECT_EQ(r.out, "5");
   EXPECT_EQ(r.status, 0);
@@ -154,11 +154,10 @@ const Typed typed[] = {
 INSTANTIATE_TEST_SUITE_P(Typed, WindowsConsole, testing::ValuesIn(typed),
                          CaseName{});
 
-// Where live input comes from: a pipe, a non-blocking one, or a
-// pseudo-terminal in canonical mode, as a shell leaves it, where what is typed
-// reaches the program a line at a time and Ctrl-D on a line of its own is the
-// end of the input, with the terminal still there after it.
-enum class Live { Pipe, NonBlocking, Terminal };
+// Live input comes from a pipe, a non-blocking one, or a pseudo-terminal in
+// canonical mode, as a shell leaves it, where what is typed reaches the
+// program a line at a time and Ctrl-D on a line of its own is the end of the
+// input, with the terminal still there after it.
 
 // Runs the program on live input, writes the pieces into it, each after the
 // pause, closes the writer's end if told to, and returns what the program
@@ -166,18 +165,14 @@ enum class Live { Pipe, NonBlocking, Terminal };
 // waits for input it does not need fails rather than hangs, and is generous
 // for slow machines and emulators.
 Result
-converse(Live live, const std::vector<std::string> &pieces, bool close_input,
+converse(Medium live, const std::vector<std::string> &pieces, bool close_input,
          std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
+  Scratch tmp;
   int in[2];
-  if (live == Live::Terminal
-          ? openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0
-          : pipe(in) != 0) {
-    ADD_FAILURE() << "pipe or pseudo-terminal: " << std::strerror(errno);
+  if (!open_medium(live, tmp, "", in[0], in[1])) {
+    ADD_FAILURE() << live << ": " << std::strerror(errno);
     return {"", "", -1};
   }
-  // The flag belongs to the pipe, so the program's end has it too.
-  if (live == Live::NonBlocking)
-    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
   const int to = in[1];
   int out[2];
   if (pipe(out) != 0) {
@@ -232,7 +227,7 @@ converse(Live live, const std::vector<std::string> &pieces, bool close_input,
 // what the program must answer, at once, while the writer may still be there.
 struct Conversation {
   const char *name;
-  Live live;
+  Medium live;
   std::vector<std::string> pieces;
   bool close_input;
   std::string out;
@@ -246,8 +241,8 @@ class LiveInput : public testing::TestWithParam<Conversation> {};
 
 TEST_P(LiveInput, AnsweredAtOnce) {
   const Conversation &c = GetParam();
-  if (windows && c.live == Live::Terminal)
-    GTEST_SKIP() << "a Windows build under wine has no pseudo-terminal";
+  if (const std::string why = unavailable(c.live); !why.empty())
+    GTEST_SKIP() << why;
   const Result r = converse(c.live, c.pieces, c.close_input);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, 0);
@@ -256,21 +251,21 @@ TEST_P(LiveInput, AnsweredAtOnce) {
 // bin2dec reads no further than the numeral, and a non-blocking pipe with
 // nothing in it yet is not the end of the input.
 const Conversation conversations[] = {
-    {"PipeLineWhileOpen", Live::Pipe, {"7 1010101\n"}, false, "85"},
+    {"PipeLineWhileOpen", Medium::Pipe, {"7 1010101\n"}, false, "85"},
     // A CR is white space that needs no byte after it.
-    {"PipeCarriageReturnWhileOpen", Live::Pipe, {"7 101\r"}, false, "5"},
-    {"NonBlockingPipePieces", Live::NonBlocking, {"7 1", "01"}, true, "5"},
-    {"NonBlockingPipeWhileOpen", Live::NonBlocking, {"7 101\n"}, false, "5"},
+    {"PipeCarriageReturnWhileOpen", Medium::Pipe, {"7 101\r"}, false, "5"},
+    {"NonBlockingPipePieces", Medium::NonBlocking, {"7 1", "01"}, true, "5"},
+    {"NonBlockingPipeWhileOpen", Medium::NonBlocking, {"7 101\n"}, false, "5"},
     {"NonBlockingPipePiecesWhileOpen",
-     Live::NonBlocking,
+     Medium::NonBlocking,
      {"7 1", "01\n"},
      false,
      "5"},
-    {"TerminalLine", Live::Terminal, {"7 1010101\n"}, false, "85"},
-    {"TerminalTwoLines", Live::Terminal, {"7\n", "101\n"}, false, "5"},
+    {"TerminalLine", Medium::Terminal, {"7 1010101\n"}, false, "85"},
+    {"TerminalTwoLines", Medium::Terminal, {"7\n", "101\n"}, false, "5"},
     // Ctrl-D after "7" hands the 7 over; Ctrl-D again ends the input, for
     // good: nothing more is read from the terminal.
-    {"TerminalEndIsFinal", Live::Terminal, {"7", "\x04", "\x04"}, false, "0"},
+    {"TerminalEndIsFinal", Medium::Terminal, {"7", "\x04", "\x04"}, false, "0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Live, LiveInput, testing::ValuesIn(conversations),
@@ -281,9 +276,9 @@ INSTANTIATE_TEST_SUITE_P(Live, LiveInput, testing::ValuesIn(conversations),
 // input there from the start (which covers an emulator's own start-up).
 TEST(NonBlockingPipe, WaitIsIdle) {
   const auto wait = std::chrono::seconds(1);
-  const Result at_once = converse(Live::NonBlocking, {"7 101\n"}, false,
+  const Result at_once = converse(Medium::NonBlocking, {"7 101\n"}, false,
                                   std::chrono::milliseconds(0));
-  const Result waited = converse(Live::NonBlocking, {"7 101\n"}, false, wait);
+  const Result waited = converse(Medium::NonBlocking, {"7 101\n"}, false, wait);
   EXPECT_EQ(at_once.out, "5");
   EXPECT_EQ(waited.out, "5");
   EXPECT_LT(waited.cpu - at_once.cpu, 0.1)

@@ -45,11 +45,9 @@ class LeavesRest : public testing::TestWithParam<std::tuple<Leftover, Medium>> {
 
 TEST_P(LeavesRest, ForTheNextReader) {
   const auto &[c, medium] = GetParam();
-  if (windows && (medium == Medium::Socket || medium == Medium::Tcp))
-    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (const std::string why = unavailable(medium); !why.empty())
+    GTEST_SKIP() << why;
   if (windows_made(medium)) {
-    if (const std::string why = no_windows_pipe(); !why.empty())
-      GTEST_SKIP() << why;
     std::vector<std::string> pieces = {c.input};
     if (!c.later.empty())
       pieces.push_back(c.later);
@@ -124,9 +122,9 @@ TEST_P(RunsInTurn, TakePairsInTurn) {
   const Medium medium = GetParam();
   const std::string input = "0 101\r\n0 11\r\n0 1\r\n";
   const std::vector<std::string> want = {"5", "3", "1"};
+  if (const std::string why = unavailable(medium); !why.empty())
+    GTEST_SKIP() << why;
   if (windows_made(medium)) {
-    if (const std::string why = no_windows_pipe(); !why.empty())
-      GTEST_SKIP() << why;
     const WindowsRuns w = on_windows_pipe({input}, 3, 0, false, medium);
     std::vector<std::string> outs;
     for (const Result &r : w.runs)
@@ -163,12 +161,10 @@ class RandomPairs : public testing::TestWithParam<Medium> {};
 
 TEST_P(RandomPairs, AsTheModelTakesThem) {
   const Medium medium = GetParam();
-  if (windows_made(medium)) {
-    if (const std::string why = no_windows_pipe(); !why.empty())
-      GTEST_SKIP() << why;
-  } else if (windows && medium != Medium::File) {
+  if (const std::string why = unavailable(medium); !why.empty())
+    GTEST_SKIP() << why;
+  if (windows && !windows_made(medium) && medium != Medium::File)
     GTEST_SKIP() << "Windows cannot look at a pipe from a Linux program";
-  }
   std::mt19937 rng(20261220);
   const auto pick = [&rng](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
@@ -243,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Input, RandomPairs,
 // A numeral and a CR, which needs no byte after it, in a Windows pipe whose
 // writer stays: answered at once, not when the writer goes.
 TEST(WindowsPipe, AnsweredWhileOpen) {
-  if (const std::string why = no_windows_pipe(); !why.empty())
+  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
     GTEST_SKIP() << why;
   const WindowsRuns w = on_windows_pipe({"7 101\r"}, 1, 0, true);
   ASSERT_EQ(w.runs.size(), 1u);
@@ -292,7 +288,7 @@ long wine_process_switches(const std::string &name, pid_t group) {
 // A named pipe whose server disconnects while the program waits for the rest
 // of the numeral: the input is broken off, not ended.
 TEST(WindowsPipe, DisconnectedIsBrokenPipe) {
-  if (const std::string why = no_windows_pipe(); !why.empty())
+  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
     GTEST_SKIP() << why;
   for (const Medium m : {Medium::WinNamedPipe, Medium::WinMessagePipe}) {
     Scratch tmp;
@@ -311,7 +307,7 @@ TEST(WindowsPipe, DisconnectedIsBrokenPipe) {
 // The server's end of a named pipe that no client has connected to yet
 // waits for one, as a FIFO's reader waits for a writer.
 TEST(WindowsPipe, ServerEndWaitsForItsClient) {
-  if (const std::string why = no_windows_pipe(); !why.empty())
+  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
     GTEST_SKIP() << why;
   const WindowsRuns w =
       on_windows_pipe({"7 101 rest"}, 1, 500, false, Medium::WinListeningPipe);
@@ -323,7 +319,7 @@ TEST(WindowsPipe, ServerEndWaitsForItsClient) {
 }
 
 TEST(WindowsPipe, WaitIsIdle) {
-  if (const std::string why = no_windows_pipe(); !why.empty())
+  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
     GTEST_SKIP() << why;
   Scratch tmp;
   const pid_t pid = start_windows_pipe(tmp, {"", "7 101\n"}, 1, 2000, false);
@@ -376,8 +372,8 @@ class SocketPeekOffset : public testing::TestWithParam<PeekOffset> {};
 
 TEST_P(SocketPeekOffset, LooksFromTheFront) {
   const PeekOffset &c = GetParam();
-  if (windows)
-    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+    GTEST_SKIP() << why;
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
       << std::strerror(errno);
@@ -434,8 +430,8 @@ INSTANTIATE_TEST_SUITE_P(Input, SocketPeekOffset,
 // A numeral that ends the input leaves the peek offset where a plain reader
 // of the whole input would: back by all of it.
 TEST(SocketPeekOffset, NumeralEndsTheInput) {
-  if (windows)
-    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+    GTEST_SKIP() << why;
   if (command.size() > 1)
     GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
   int sv[2];
@@ -614,8 +610,8 @@ INSTANTIATE_TEST_SUITE_P(NullDevice, NullDeviceSwapped,
 // the numeral ends go with the program's take of it, and are lost; those in
 // a later message reach the next reader.
 TEST(SocketRights, LaterMessagesKeepTheirDescriptors) {
-  if (windows)
-    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+    GTEST_SKIP() << why;
   if (command.size() > 1)
     GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on, so the "
                     "socket is read";
@@ -688,8 +684,8 @@ TEST(SocketRights, LaterMessagesKeepTheirDescriptors) {
 // A TCP connection reset by its peer when only part of the pair has come is
 // a failure to read, not the end of the input.
 TEST(TcpReset, IsAReadError) {
-  if (windows)
-    GTEST_SKIP() << "wine takes no socket for a Windows program's input";
+  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+    GTEST_SKIP() << why;
   int fds[2] = {-1, -1};
   ASSERT_TRUE(tcp_pair(fds)) << std::strerror(errno);
   ASSERT_EQ(write(fds[1], "0 10", 4), 4);

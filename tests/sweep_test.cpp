@@ -36,36 +36,18 @@ namespace {
 
 using namespace suite;
 
-// What standard input is, and where standard output goes.
-enum class In {
-  File,
-  Pipe,
-  PipeInTwoPieces,
-  PacketPipe,
-  NonBlockingPipe,
-  NonBlockingPipeInTwoPieces,
-  NamedPipe,
-  Socket,
-  NonBlockingSocketInTwoPieces,
-  SocketPeekOffset,
-  Tcp,
-  SharedFile
-};
-enum class Out { Pipe, File, FullPipe };
+// Where standard output goes: a pipe, a file, a full non-blocking pipe, or
+// standard input's own file (`<>f >&0`).
+enum class Out { Pipe, File, FullPipe, Shared };
 
-bool is_socket(In in) {
-  return in == In::Socket || in == In::NonBlockingSocketInTwoPieces ||
-         in == In::SocketPeekOffset || in == In::Tcp;
-}
-
-bool in_two_pieces(In in) {
-  return in == In::PipeInTwoPieces || in == In::NonBlockingPipeInTwoPieces ||
-         in == In::NonBlockingSocketInTwoPieces;
-}
-
+// One case: standard input, a medium of the harness's, where its output
+// goes, and how its bytes come.
 struct Row {
-  In in;
+  Medium in;
   Out out;
+  // In two pieces, the second once the program has taken the first and
+  // waits for more.
+  bool two_pieces = false;
   // A block of blanks, more than the program's 64 KiB, before the input,
   // so that a whole block is taken (and its take fails in turn) before the
   // answer.
@@ -73,23 +55,11 @@ struct Row {
 };
 
 std::string name_of(const Row &r) {
-  const char *ins[] = {"File",
-                       "Pipe",
-                       "PipeInTwoPieces",
-                       "PacketPipe",
-                       "NonBlockingPipe",
-                       "NonBlockingPipeInTwoPieces",
-                       "NamedPipe",
-                       "Socket",
-                       "NonBlockingSocketInTwoPieces",
-                       "SocketPeekOffset",
-                       "Tcp",
-                       "SharedFile"};
+  if (r.out == Out::Shared)
+    return "SharedFile";
   const char *outs[] = {"ToPipe", "ToFile", "ToFullPipe"};
-  std::string name = ins[static_cast<int>(r.in)];
-  if (r.block_first)
-    name += "AfterABlock";
-  return r.in == In::SharedFile ? name : name + outs[static_cast<int>(r.out)];
+  return CaseName::of(r.in) + (r.two_pieces ? "InTwoPieces" : "") +
+         (r.block_first ? "AfterABlock" : "") + outs[static_cast<int>(r.out)];
 }
 
 std::ostream &operator<<(std::ostream &os, const Row &r) {
@@ -105,8 +75,6 @@ std::string text_of(const Row &r) {
 // The first piece of the inputs in two pieces, which ends inside the
 // numeral.
 const std::size_t first_piece = 4;
-// The offset that SocketPeekOffset starts with, inside the first pair.
-const int start_offset = 2;
 
 // What one run did, and what it left.
 struct Outcome {
@@ -169,60 +137,18 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
   // The program's standard input, which stays open here, and its writer,
   // where it has one still to write.
   int in = -1, writer = -1;
-  switch (row.in) {
-  case In::File:
-  case In::SharedFile:
-    std::ofstream(tmp.path("in"), std::ios::binary) << input;
-    in = open(tmp.path("in").c_str(), row.in == In::File ? O_RDONLY : O_RDWR);
-    break;
-  case In::NamedPipe: {
-    const std::string fifo = tmp.path("out") + ".fifo";
-    if (mkfifo(fifo.c_str(), 0600) == 0) {
-      in = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-      writer = open(fifo.c_str(), O_WRONLY);
-      fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
-      unlink(fifo.c_str());
-    }
-    break;
+  if (open_medium(row.in, tmp, input, in, writer) && row.out == Out::Shared) {
+    close(in);
+    in = open(tmp.path("in").c_str(), O_RDWR);
   }
-  case In::Socket:
-  case In::NonBlockingSocketInTwoPieces:
-  case In::SocketPeekOffset:
-  case In::Tcp: {
-    int sv[2] = {-1, -1};
-    if (row.in == In::Tcp
-            ? tcp_pair(sv)
-            : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) == 0) {
-      in = sv[0];
-      writer = sv[1];
-    }
-    if (row.in == In::NonBlockingSocketInTwoPieces)
-      fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
-    if (row.in == In::SocketPeekOffset)
-      setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &start_offset,
-                 sizeof start_offset);
-    break;
-  }
-  default: {
-    int p[2] = {-1, -1};
-    if (pipe2(p, O_CLOEXEC | (row.in == In::PacketPipe ? O_DIRECT : 0)) == 0) {
-      in = p[0];
-      writer = p[1];
-    }
-    if (row.in == In::NonBlockingPipe ||
-        row.in == In::NonBlockingPipeInTwoPieces)
-      fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
-  }
-  }
-  if (in < 0 ||
-      (writer < 0 && row.in != In::File && row.in != In::SharedFile)) {
+  if (in < 0 || (writer < 0 && row.in != Medium::File)) {
     ADD_FAILURE() << "cannot make the input: " << std::strerror(errno);
     return o;
   }
   // Room for all of a long input before the run.
   if (writer >= 0 && !is_socket(row.in))
     fcntl(writer, F_SETPIPE_SZ, 1 << 20);
-  const std::size_t now = in_two_pieces(row.in) ? first_piece : input.size();
+  const std::size_t now = row.two_pieces ? first_piece : input.size();
   if (writer >= 0) {
     EXPECT_EQ(write(writer, input.data(), now), static_cast<ssize_t>(now));
     if (now == input.size()) {
@@ -235,7 +161,7 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
   // pipe that is full when the program writes, drained late.
   int out[2] = {-1, -1};
   std::size_t filled = 0;
-  if (row.in == In::SharedFile) {
+  if (row.out == Out::Shared) {
     out[1] = in;
   } else if (row.out != Out::File) {
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
@@ -289,7 +215,7 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
       o.out = got.substr(filled);
   }
   o.status = pid > 0 ? finish(pid) : -1;
-  if (row.out == Out::File && row.in != In::SharedFile)
+  if (row.out == Out::File)
     o.out = slurp(tmp.path("out"));
   o.err = slurp(tmp.path("err"));
   o.log = slurp(log);
@@ -305,7 +231,7 @@ Outcome run_traced(const Row &row, const std::vector<std::string> &inject) {
   fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
   o.rest = rest_of(in);
   close(in);
-  if (row.in == In::SharedFile) {
+  if (row.out == Out::Shared) {
     o.file = slurp(tmp.path("in"));
     // The answer goes at the file's end, and so is at the end of the rest
     // too: the rest is what is left of the input.
@@ -392,7 +318,7 @@ struct Errno {
 // The errnos that a call is failed with, by class: a refusal (no such call,
 // not allowed, not for this descriptor), no descriptor left, an interrupt,
 // a non-blocking descriptor's refusal to wait, and a failure.
-std::vector<Errno> errnos(const Call &c, In in) {
+std::vector<Errno> errnos(const Call &c, Medium in) {
   const std::string &n = c.name;
   const auto is = [&n](std::initializer_list<const char *> names) {
     for (const char *x : names)
@@ -409,7 +335,7 @@ std::vector<Errno> errnos(const Call &c, In in) {
   const bool peek_off = c.line.find("SO_PEEK_OFF") != std::string::npos;
   if (is({"getsockopt", "setsockopt"})) {
     // No kernel says that a socket with a peek offset has none.
-    if (!(peek_off && in == In::SocketPeekOffset))
+    if (!(peek_off && in == Medium::SocketPeekOffset))
       r.push_back({EOPNOTSUPP, "EOPNOTSUPP", Refusal});
     r.push_back({ENOPROTOOPT, "ENOPROTOOPT", Refusal});
   }
@@ -499,7 +425,7 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
   ASSERT_EQ(clean.status, 0) << clean.err << clean.log;
   ASSERT_EQ(clean.out, "5");
   ASSERT_EQ(clean.rest, " 0 11 rest");
-  if (row.in == In::SocketPeekOffset) {
+  if (row.in == Medium::SocketPeekOffset) {
     ASSERT_EQ(clean.offset, 0);
   }
   const std::vector<Call> calls = calls_of(clean.log);
@@ -508,7 +434,8 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
   // What a plain reader of whole blocks leaves: all of this input taken,
   // and the peek offset back by all of it.
   const std::string plain_rest;
-  const int plain_offset = row.in == In::SocketPeekOffset ? 0 : clean.offset;
+  const int plain_offset =
+      row.in == Medium::SocketPeekOffset ? 0 : clean.offset;
 
   std::map<Verdict, int> counts;
   std::ostringstream table;
@@ -597,26 +524,26 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
 }
 
 const Row rows[] = {
-    {In::File, Out::Pipe},
-    {In::Pipe, Out::Pipe},
-    {In::PipeInTwoPieces, Out::Pipe},
-    {In::PacketPipe, Out::Pipe},
-    {In::NonBlockingPipe, Out::Pipe},
-    {In::NonBlockingPipeInTwoPieces, Out::Pipe},
-    {In::NamedPipe, Out::Pipe},
-    {In::Socket, Out::Pipe},
-    {In::NonBlockingSocketInTwoPieces, Out::Pipe},
-    {In::SocketPeekOffset, Out::Pipe},
-    {In::Tcp, Out::Pipe},
-    {In::SharedFile, Out::File},
-    {In::File, Out::File},
-    {In::Pipe, Out::File},
-    {In::File, Out::FullPipe},
-    {In::Pipe, Out::FullPipe},
-    {In::Socket, Out::FullPipe},
-    {In::Pipe, Out::Pipe, true},
-    {In::PacketPipe, Out::Pipe, true},
-    {In::Socket, Out::Pipe, true},
+    {Medium::File, Out::Pipe},
+    {Medium::Pipe, Out::Pipe},
+    {Medium::Pipe, Out::Pipe, true},
+    {Medium::Packet, Out::Pipe},
+    {Medium::NonBlocking, Out::Pipe},
+    {Medium::NonBlocking, Out::Pipe, true},
+    {Medium::Fifo, Out::Pipe},
+    {Medium::Socket, Out::Pipe},
+    {Medium::NonBlockingSocket, Out::Pipe, true},
+    {Medium::SocketPeekOffset, Out::Pipe},
+    {Medium::Tcp, Out::Pipe},
+    {Medium::File, Out::Shared},
+    {Medium::File, Out::File},
+    {Medium::Pipe, Out::File},
+    {Medium::File, Out::FullPipe},
+    {Medium::Pipe, Out::FullPipe},
+    {Medium::Socket, Out::FullPipe},
+    {Medium::Pipe, Out::Pipe, false, true},
+    {Medium::Packet, Out::Pipe, false, true},
+    {Medium::Socket, Out::Pipe, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
@@ -629,30 +556,20 @@ INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
 // NUL (wine's for a Linux one) from here, and pipes that Windows made,
 // filled before the run or in two pieces, anonymous or named, in byte or in
 // message mode; output to a pipe and to a file.
-enum class WinIn {
-  DiskFile,
-  Nul,
-  Pipe,
-  PipeInTwoPieces,
-  NamedPipe,
-  MessagePipe,
-  MessagePipeInTwoPieces
-};
-
+// A Windows case: standard input (a disk file and NUL, from Linux's file
+// and /dev/null, and the pipes that Windows made), where its output goes,
+// and whether its bytes come in two pieces.
 struct WinRow {
-  WinIn in;
+  Medium in;
   Out out;
+  bool two_pieces = false;
 };
 
 std::string win_name(const WinRow &r) {
-  const char *ins[] = {"DiskFile",
-                       "Nul",
-                       "WinPipe",
-                       "WinPipeInTwoPieces",
-                       "WinNamedPipe",
-                       "WinMessagePipe",
-                       "WinMessagePipeInTwoPieces"};
-  return std::string(ins[static_cast<int>(r.in)]) +
+  const std::string in = r.in == Medium::File      ? "DiskFile"
+                         : r.in == Medium::DevNull ? "Nul"
+                                                   : CaseName::of(r.in);
+  return in + (r.two_pieces ? "InTwoPieces" : "") +
          (r.out == Out::File ? "ToFile" : "ToPipe");
 }
 
@@ -693,14 +610,9 @@ Outcome run_windows(const WinRow &row, const std::string &fault) {
     unsetenv("BIN2DEC_FAULT");
   else
     setenv("BIN2DEC_FAULT", fault.c_str(), 1);
-  if (row.in != WinIn::DiskFile && row.in != WinIn::Nul) {
-    const Medium m = row.in == WinIn::NamedPipe ? Medium::WinNamedPipe
-                     : row.in == WinIn::MessagePipe ||
-                             row.in == WinIn::MessagePipeInTwoPieces
-                         ? Medium::WinMessagePipe
-                         : Medium::WinPipe;
-    const bool two = row.in == WinIn::PipeInTwoPieces ||
-                     row.in == WinIn::MessagePipeInTwoPieces;
+  if (windows_made(row.in)) {
+    const Medium m = row.in;
+    const bool two = row.two_pieces;
     const std::vector<std::string> pieces =
         two ? std::vector<std::string>{input.substr(0, first_piece),
                                        input.substr(first_piece)}
@@ -716,13 +628,9 @@ Outcome run_windows(const WinRow &row, const std::string &fault) {
     o.err = w.err;
     o.rest = w.rest;
   } else {
-    int in = -1;
-    if (row.in == WinIn::DiskFile) {
-      std::ofstream(tmp.path("in"), std::ios::binary) << input;
-      in = open(tmp.path("in").c_str(), O_RDONLY);
-    } else {
-      in = open("/dev/null", O_RDONLY);
-    }
+    int in = -1, writer = -1;
+    EXPECT_TRUE(open_medium(row.in, tmp, input, in, writer))
+        << std::strerror(errno);
     int out[2] = {-1, -1};
     if (row.out == Out::Pipe) {
       EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
@@ -793,7 +701,7 @@ struct WinError {
 // handle does not offer the call), a failure, and ERROR_MORE_DATA for a read
 // of a message-mode pipe; for the C runtime's, errnos, which it numbers as
 // Linux does, EINVAL and ESPIPE being a refusal of a seek.
-std::vector<WinError> windows_errors(const WinCall &c, WinIn in) {
+std::vector<WinError> windows_errors(const WinCall &c, Medium in) {
   if (c.name[0] == '_') {
     const WinClass seek = c.name == "_lseeki64" ? WinRefusal : WinFailure;
     return {{EBADF, "EBADF", WinFailure, "Bad file descriptor"},
@@ -820,8 +728,7 @@ std::vector<WinError> windows_errors(const WinCall &c, WinIn in) {
       {ERROR_OPERATION_ABORTED_, "ERROR_OPERATION_ABORTED", WinFailure,
        "Interrupted system call"},
       {ERROR_IO_DEVICE_, "ERROR_IO_DEVICE", WinFailure, "Input/output error"}};
-  if (c.name == "ReadFile" &&
-      (in == WinIn::MessagePipe || in == WinIn::MessagePipeInTwoPieces))
+  if (c.name == "ReadFile" && in == Medium::WinMessagePipe)
     r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", WinMoreData, ""});
   return r;
 }
@@ -835,15 +742,15 @@ TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
   if (windows_faults_program.empty())
     GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
   if (const std::string why = no_windows_pipe();
-      !why.empty() && row.in != WinIn::DiskFile && row.in != WinIn::Nul)
+      !why.empty() && windows_made(row.in))
     GTEST_SKIP() << why;
-  const std::string whole = row.in == WinIn::Nul ? "" : input;
+  const std::string whole = row.in == Medium::DevNull ? "" : input;
   const Outcome clean = run_windows(row, "");
-  const std::string answer = row.in == WinIn::Nul ? "0" : "5";
+  const std::string answer = row.in == Medium::DevNull ? "0" : "5";
   ASSERT_EQ(clean.status, 0) << clean.err << clean.log;
   ASSERT_EQ(clean.out, answer);
   ASSERT_EQ(clean.err, "");
-  ASSERT_EQ(clean.rest, row.in == WinIn::Nul ? "" : " 0 11 rest");
+  ASSERT_EQ(clean.rest, row.in == Medium::DevNull ? "" : " 0 11 rest");
   const std::vector<WinCall> calls = win_calls(clean.log);
   ASSERT_FALSE(calls.empty()) << "the seam logged no call";
 
@@ -914,20 +821,20 @@ TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
 }
 
 const WinRow windows_rows[] = {
-    {WinIn::DiskFile, Out::Pipe},
-    {WinIn::DiskFile, Out::File},
-    {WinIn::Nul, Out::Pipe},
-    {WinIn::Nul, Out::File},
-    {WinIn::Pipe, Out::Pipe},
-    {WinIn::Pipe, Out::File},
-    {WinIn::PipeInTwoPieces, Out::Pipe},
-    {WinIn::PipeInTwoPieces, Out::File},
-    {WinIn::NamedPipe, Out::Pipe},
-    {WinIn::NamedPipe, Out::File},
-    {WinIn::MessagePipe, Out::Pipe},
-    {WinIn::MessagePipe, Out::File},
-    {WinIn::MessagePipeInTwoPieces, Out::Pipe},
-    {WinIn::MessagePipeInTwoPieces, Out::File},
+    {Medium::File, Out::Pipe},
+    {Medium::File, Out::File},
+    {Medium::DevNull, Out::Pipe},
+    {Medium::DevNull, Out::File},
+    {Medium::WinPipe, Out::Pipe},
+    {Medium::WinPipe, Out::File},
+    {Medium::WinPipe, Out::Pipe, true},
+    {Medium::WinPipe, Out::File, true},
+    {Medium::WinNamedPipe, Out::Pipe},
+    {Medium::WinNamedPipe, Out::File},
+    {Medium::WinMessagePipe, Out::Pipe},
+    {Medium::WinMessagePipe, Out::File},
+    {Medium::WinMessagePipe, Out::Pipe, true},
+    {Medium::WinMessagePipe, Out::File, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsSweep, WindowsFaultSweep,

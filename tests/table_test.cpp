@@ -15,35 +15,13 @@ namespace {
 
 using namespace suite;
 
-// Where standard input comes from: a file of the case's input bytes, or one
-// that cannot be read.
-enum class Source { File, DevNull, Directory, Closed, WriteOnly };
-
-// Opens what a case's standard input is to be: its input bytes in a file,
-// or something that cannot be read.
-int open_source(Source source, const Scratch &tmp) {
-  const std::string in = tmp.path("in");
-  switch (source) {
-  case Source::File:
-    return open(in.c_str(), O_RDONLY);
-  case Source::DevNull:
-    return open("/dev/null", O_RDONLY);
-  case Source::Directory:
-    return open("/", O_RDONLY | O_DIRECTORY);
-  case Source::WriteOnly:
-    return open(in.c_str(), O_WRONLY | O_APPEND);
-  case Source::Closed:
-    break;
-  }
-  return -1;
-}
-
-Result run(const std::string &input, Sink sink, Source source,
+// Standard input: a file of the case's input bytes, or something that cannot
+// be read (Medium::DevNull, Directory, Closed, WriteOnly).
+Result run(const std::string &input, Sink sink, Medium source,
            const std::vector<std::string> &args) {
   Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << input;
-  const int in = open_source(source, tmp);
-  if (in < 0 && source != Source::Closed) {
+  int in = -1, writer = -1;
+  if (!open_medium(source, tmp, input, in, writer)) {
     ADD_FAILURE() << "cannot open the input: " << std::strerror(errno);
     return {"", "", -1};
   }
@@ -63,7 +41,7 @@ struct Case {
   std::string err = "";
   int status = 0;
   Sink sink = Sink::File;
-  Source source = Source::File;
+  Medium source = Medium::File;
   std::vector<std::string> args = {};
   // Standard error from a Windows build, where its runtime gives another
   // reason.
@@ -169,7 +147,7 @@ const Case cases[] = {
      "",
      0,
      Sink::File,
-     Source::File,
+     Medium::File,
      {"--help", "-x", "1111111", "--"}},
 
     // Standard output cannot be written: a message and status 1.
@@ -182,24 +160,24 @@ const Case cases[] = {
     // Only a read that returns nothing is the end of the input. Windows'
     // runtime (as wine has it) says EINVAL for a directory or a closed
     // descriptor.
-    {"InputDevNull", "", "0", "", 0, Sink::File, Source::DevNull},
+    {"InputDevNull", "", "0", "", 0, Sink::File, Medium::DevNull},
     {.name = "InputDirectory",
      .input = "7 101",
      .out = "",
      .err = "bin2dec: read error: Is a directory\n",
      .status = 1,
-     .source = Source::Directory,
+     .source = Medium::Directory,
      .winerr = "bin2dec: read error: Invalid argument\n"},
     {.name = "InputClosed",
      .input = "7 101",
      .out = "",
      .err = "bin2dec: read error: Bad file descriptor\n",
      .status = 1,
-     .source = Source::Closed,
+     .source = Medium::Closed,
      .winerr = "bin2dec: read error: Invalid argument\n"},
     {"InputWriteOnly", "7 101", "",
      "bin2dec: read error: Bad file descriptor\n", 1, Sink::File,
-     Source::WriteOnly},
+     Medium::WriteOnly},
 };
 
 // A row's name says where its input comes from: a file unless it says
@@ -207,7 +185,7 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
                          [](const auto &info) {
                            return std::string(info.param.name) +
-                                  (info.param.source == Source::File ? "OnFile"
+                                  (info.param.source == Medium::File ? "OnFile"
                                                                      : "");
                          });
 
