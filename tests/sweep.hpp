@@ -1,0 +1,423 @@
+// The fault sweeps' engine, part of the suite's harness: the rows' shape
+// (a medium of the harness's, where the output goes, how the bytes come),
+// one run of the program under strace (Linux) or through the Windows test
+// build's seam, with the faults injected, what that run did and left, and
+// the calls of a clean run read from its log. sweep_test.cpp holds the rows
+// and the rules of which outcome each failure allows.
+
+#ifndef BIN2DEC_SWEEP_HPP
+#define BIN2DEC_SWEEP_HPP
+
+#include "harness.hpp"
+
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace suite {
+
+// Where standard output goes: a pipe, a file, a full non-blocking pipe, or
+// standard input's own file (`<>f >&0`).
+enum class Out { Pipe, File, FullPipe, Shared };
+
+// One case: standard input, a medium of the harness's, where its output
+// goes, and how its bytes come.
+struct Row {
+  Medium in;
+  Out out;
+  // In two pieces, the second once the program has taken the first and
+  // waits for more.
+  bool two_pieces = false;
+  // A block of blanks, more than the program's 64 KiB, before the input,
+  // so that a whole block is taken (and its take fails in turn) before the
+  // answer.
+  bool block_first = false;
+};
+
+inline std::string name_of(const Row &r) {
+  if (r.out == Out::Shared)
+    return "SharedFile";
+  const char *outs[] = {"ToPipe", "ToFile", "ToFullPipe"};
+  return CaseName::of(r.in) + (r.two_pieces ? "InTwoPieces" : "") +
+         (r.block_first ? "AfterABlock" : "") + outs[static_cast<int>(r.out)];
+}
+
+inline std::ostream &operator<<(std::ostream &os, const Row &r) {
+  return os << name_of(r);
+}
+
+inline const std::string input = "0 101 0 11 rest";
+
+// The row's input.
+inline std::string text_of(const Row &r) {
+  return r.block_first ? std::string(70000, ' ') + input : input;
+}
+// The first piece of the inputs in two pieces, which ends inside the
+// numeral.
+inline constexpr std::size_t first_piece = 4;
+
+// What one run did, and what it left.
+struct Outcome {
+  int status = -1;
+  std::string out, err, rest;
+  // The socket's peek offset after the run, or -1 where it has none.
+  int offset = -1;
+  // The shared file after the run.
+  std::string file;
+  std::string log;
+  // The descriptors of the program's own that it left open.
+  std::vector<int> left;
+};
+
+// The calls that the program makes of its own, by the names that strace
+// gives them here.
+inline const char *const traced =
+    "trace=read,recvfrom,tee,splice,poll,ppoll,open,openat,write,pwrite64,"
+    "close,pipe2,getsockopt,setsockopt,lseek,fstat,newfstatat,statx";
+
+// Whether the program that strace, pid, runs is waiting in poll.
+inline bool polling(pid_t pid) {
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" +
+                           std::to_string(pid) + "/children";
+  long child = 0, call = -1;
+  if (!(std::ifstream(task) >> child) ||
+      !(std::ifstream("/proc/" + std::to_string(child) + "/syscall") >> call))
+    return false;
+#ifdef SYS_poll
+  if (call == SYS_poll)
+    return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+// Runs the program once under strace, with the injections given, on the
+// row's medium and output.
+inline Outcome run_traced(const Row &row,
+                          const std::vector<std::string> &inject) {
+  Scratch tmp;
+  Outcome o;
+  const std::string input = text_of(row);
+  const std::string log = tmp.path("log");
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> prefix = {
+      BIN2DEC_STRACE,
+      "-qq",
+      "-o",
+      log,
+      "-e",
+      traced,
+      "-e",
+      "signal=none",
+      "-E",
+      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+  for (const auto &e : inject) {
+    prefix.push_back("-e");
+    prefix.push_back(e);
+  }
+
+  // The program's standard input, which stays open here, and its writer,
+  // where it has one still to write.
+  int in = -1, writer = -1;
+  if (open_medium(row.in, tmp, input, in, writer) && row.out == Out::Shared) {
+    close(in);
+    in = open(tmp.path("in").c_str(), O_RDWR);
+  }
+  if (in < 0 || (writer < 0 && row.in != Medium::File)) {
+    ADD_FAILURE() << "cannot make the input: " << std::strerror(errno);
+    return o;
+  }
+  // Room for all of a long input before the run.
+  if (writer >= 0 && !is_socket(row.in))
+    fcntl(writer, F_SETPIPE_SZ, 1 << 20);
+  const std::size_t now = row.two_pieces ? first_piece : input.size();
+  if (writer >= 0) {
+    EXPECT_EQ(write(writer, input.data(), now), static_cast<ssize_t>(now));
+    if (now == input.size()) {
+      close(writer);
+      writer = -1;
+    }
+  }
+
+  // Standard output: a pipe read here, the scratch file, or a non-blocking
+  // pipe that is full when the program writes, drained late.
+  int out[2] = {-1, -1};
+  std::size_t filled = 0;
+  if (row.out == Out::Shared) {
+    out[1] = in;
+  } else if (row.out != Out::File) {
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+    if (row.out == Out::FullPipe) {
+      fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
+      const std::string chunk(4096, 'x');
+      for (ssize_t n; (n = write(out[1], chunk.data(), chunk.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    }
+  }
+
+  const pid_t pid = start_on(tmp, {.in = in, .out = out[1], .prefix = prefix});
+  if (out[1] >= 0 && out[1] != in)
+    close(out[1]);
+  const auto exited = [pid] {
+    siginfo_t info{};
+    return pid <= 0 ||
+           waitid(P_PID, static_cast<id_t>(pid), &info,
+                  WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid != 0;
+  };
+  if (writer >= 0) {
+    // The second piece once the program has taken the first and waits for
+    // more, or has ended.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int held = 1; held > 0 && !exited() &&
+                       std::chrono::steady_clock::now() < deadline;) {
+      if (ioctl(in, FIONREAD, &held) != 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(write(writer, input.data() + now, input.size() - now),
+              static_cast<ssize_t>(input.size() - now));
+    close(writer);
+  }
+  if (out[0] >= 0) {
+    // Drained once the program waits for room, or has ended.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (row.out == Out::FullPipe && !exited() && !polling(pid) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string got = read_until(
+        out[0], std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    close(out[0]);
+    if (got.size() < filled || got.compare(0, filled, std::string(filled, 'x')))
+      o.out = "(the full pipe's bytes were not kept before the answer)";
+    else
+      o.out = got.substr(filled);
+  }
+  o.status = pid > 0 ? finish(pid) : -1;
+  if (row.out == Out::File)
+    o.out = slurp(tmp.path("out"));
+  o.err = slurp(tmp.path("err"));
+  o.log = slurp(log);
+  o.left = left_open(o.log);
+
+  if (is_socket(row.in)) {
+    socklen_t len = sizeof o.offset;
+    if (getsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &o.offset, &len) != 0)
+      o.offset = -1;
+    const int off = -1;
+    setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off);
+  }
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  o.rest = rest_of(in);
+  close(in);
+  if (row.out == Out::Shared) {
+    o.file = slurp(tmp.path("in"));
+    // The answer goes at the file's end, and so is at the end of the rest
+    // too: the rest is what is left of the input.
+    o.out = o.file.substr(std::min(o.file.size(), input.size()));
+    o.rest.resize(o.rest.size() - std::min(o.rest.size(), o.out.size()));
+  }
+  return o;
+}
+
+// One call of the program's, as strace shows it.
+struct Call {
+  std::string name;
+  // Which call of that name it is in the whole trace, from 1, as strace's
+  // when= counts them.
+  int nth = 0;
+  std::string line;
+  // Its first argument, where that is a descriptor, else -1.
+  int fd = -1;
+};
+
+inline std::vector<Call> calls_of(const std::string &log) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::istringstream lines(log);
+  bool own = false;
+  for (std::string line; std::getline(lines, line);) {
+    const auto paren = line.find('(');
+    if (paren == std::string::npos || line.compare(0, 3, "---") == 0 ||
+        line.compare(0, 3, "+++") == 0)
+      continue;
+    Call c{line.substr(0, paren), ++seen[line.substr(0, paren)], line};
+    const char *args = line.c_str() + paren + 1;
+    if (*args == '[') // poll's [{fd=N, ...}]
+      args = std::strstr(args, "fd=") ? std::strstr(args, "fd=") + 3 : args;
+    char *end = nullptr;
+    const long fd = std::strtol(args, &end, 10);
+    if (end != args)
+      c.fd = static_cast<int>(fd);
+    // The program's own calls begin with its look at standard input.
+    own = own || (c.fd == 0 && (c.name == "fstat" || c.name == "newfstatat" ||
+                                c.name == "statx"));
+    if (own)
+      calls.push_back(c);
+  }
+  return calls;
+}
+
+// The return value of a call's line, or -1.
+inline long result_of(const std::string &line) {
+  const auto eq = line.rfind(" = ");
+  return eq == std::string::npos
+             ? -1
+             : std::strtol(line.c_str() + eq + 3, nullptr, 10);
+}
+
+// How many bytes the program had taken from standard input when the call
+// that strace failed came, from the log of that run.
+inline std::size_t taken_before_fault(const std::string &log) {
+  std::size_t taken = 0;
+  for (const Call &c : calls_of(log)) {
+    if (c.line.find("(INJECTED)") != std::string::npos)
+      break;
+    const long r = result_of(c.line);
+    if (c.fd != 0 || r <= 0)
+      continue;
+    if (c.name == "lseek")
+      taken = static_cast<std::size_t>(r);
+    else if (c.name == "read" || c.name == "splice" ||
+             (c.name == "recvfrom" &&
+              c.line.find("MSG_PEEK") == std::string::npos))
+      taken += static_cast<std::size_t>(r);
+  }
+  return taken;
+}
+
+enum class Verdict { Kept, OffsetLeft, Read, Reported, Wrong };
+
+inline const char *verdict_name(Verdict v) {
+  const char *names[] = {"kept", "offset left", "read", "reported", "WRONG"};
+  return names[static_cast<int>(v)];
+}
+
+// A Windows case: standard input (a disk file and NUL, from Linux's file
+// and /dev/null, and the pipes that Windows made), where its output goes,
+// and whether its bytes come in two pieces.
+struct WinRow {
+  Medium in;
+  Out out;
+  bool two_pieces = false;
+};
+
+inline std::string win_name(const WinRow &r) {
+  const std::string in = r.in == Medium::File      ? "DiskFile"
+                         : r.in == Medium::DevNull ? "Nul"
+                                                   : CaseName::of(r.in);
+  return in + (r.two_pieces ? "InTwoPieces" : "") +
+         (r.out == Out::File ? "ToFile" : "ToPipe");
+}
+
+inline std::ostream &operator<<(std::ostream &os, const WinRow &r) {
+  return os << win_name(r);
+}
+
+// One call of the program's, as the seam logs it: "NAME N RESULT [FAILED]".
+struct WinCall {
+  std::string name;
+  int nth = 0;
+  long long result = 0;
+  bool failed = false;
+};
+
+inline std::vector<WinCall> win_calls(const std::string &log) {
+  std::vector<WinCall> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    WinCall c;
+    std::string mark;
+    if (words >> c.name >> c.nth >> c.result) {
+      c.failed = static_cast<bool>(words >> mark) && mark == "FAILED";
+      calls.push_back(c);
+    }
+  }
+  return calls;
+}
+
+inline Outcome run_windows(const WinRow &row, const std::string &fault) {
+  Scratch tmp;
+  Outcome o;
+  const std::string log = tmp.path("log");
+  // The seam's environment, which wine hands on to the Windows programs.
+  setenv("BIN2DEC_CALLS", ("Z:" + log).c_str(), 1);
+  if (fault.empty())
+    unsetenv("BIN2DEC_FAULT");
+  else
+    setenv("BIN2DEC_FAULT", fault.c_str(), 1);
+  if (windows_made(row.in)) {
+    const Medium m = row.in;
+    const bool two = row.two_pieces;
+    const std::vector<std::string> pieces =
+        two ? std::vector<std::string>{input.substr(0, first_piece),
+                                       input.substr(first_piece)}
+            : std::vector<std::string>{input};
+    const pid_t pid = start_windows_pipe(
+        tmp, pieces, 1, 20, false, m,
+        {.to_file = row.out == Out::File, .program = windows_faults_program});
+    const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+    if (w.runs.size() == 1) {
+      o.status = w.runs[0].status;
+      o.out = w.runs[0].out;
+    }
+    o.err = w.err;
+    o.rest = w.rest;
+  } else {
+    int in = -1, writer = -1;
+    EXPECT_TRUE(open_medium(row.in, tmp, input, in, writer))
+        << std::strerror(errno);
+    int out[2] = {-1, -1};
+    if (row.out == Out::Pipe) {
+      EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
+    }
+    std::vector<std::string> cmd = command;
+    cmd.back() = windows_faults_program;
+    const pid_t pid = start_on(tmp, {.in = in, .out = out[1], .cmd = cmd});
+    if (out[1] >= 0) {
+      close(out[1]);
+      o.out = read_until(out[0], std::chrono::steady_clock::now() +
+                                     std::chrono::seconds(30));
+      close(out[0]);
+    }
+    o.status = pid > 0 ? finish(pid) : -1;
+    if (row.out == Out::File)
+      o.out = slurp(tmp.path("out"));
+    o.err = slurp(tmp.path("err"));
+    o.rest = rest_of(in);
+    close(in);
+  }
+  o.log = slurp(log);
+  unsetenv("BIN2DEC_CALLS");
+  unsetenv("BIN2DEC_FAULT");
+  return o;
+}
+
+// How many bytes the program had taken from standard input when the call
+// that the seam failed came.
+inline std::size_t win_taken_before_fault(const std::string &log) {
+  std::size_t taken = 0;
+  for (const WinCall &c : win_calls(log)) {
+    if (c.failed)
+      break;
+    if ((c.name == "ReadFile" || c.name == "_read") && c.result > 0)
+      taken += static_cast<std::size_t>(c.result);
+    else if (c.name == "_lseeki64" && c.result >= 0)
+      taken = static_cast<std::size_t>(c.result);
+  }
+  return taken;
+}
+
+} // namespace suite
+
+#endif
