@@ -1,7 +1,7 @@
 // Failures that only the system makes, injected by strace: InjectedFault's
 // rows (`faults`) each fail a call chosen by hand, with what the program must
-// answer and leave. The sweep beside it (sweep_test.cpp) fails every call
-// of a clean run in turn.
+// answer and leave; TcpReset, a failure that the peer makes. The sweep
+// beside it (sweep_test.cpp) fails every call of a clean run in turn.
 
 #include "harness.hpp"
 
@@ -437,5 +437,25 @@ std::string fault_name(const testing::TestParamInfo<Fault> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFault, testing::ValuesIn(faults),
                          fault_name);
+
+// A TCP connection reset by its peer when only part of the pair has come is
+// a failure to read, not the end of the input.
+TEST(TcpReset, IsAReadError) {
+  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+    GTEST_SKIP() << why;
+  int fds[2] = {-1, -1};
+  ASSERT_TRUE(tcp_pair(fds)) << std::strerror(errno);
+  ASSERT_EQ(write(fds[1], "0 10", 4), 4);
+  const linger reset{1, 0};
+  ASSERT_EQ(setsockopt(fds[1], SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0)
+      << std::strerror(errno);
+  close(fds[1]);
+  Scratch tmp;
+  const Result r = run_on(tmp, {.in = fds[0]});
+  close(fds[0]);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bin2dec: read error: Connection reset by peer\n");
+  EXPECT_EQ(r.status, 1);
+}
 
 } // namespace

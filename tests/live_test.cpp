@@ -2,7 +2,9 @@
 // canonical mode), a pipe that stays open, a non-blocking pipe that is empty
 // for a while (LiveInput's rows, `conversations`), and a socket read that a
 // stop and a continue interrupt. The answer must come at once, without
-// waiting for input that it does not need, and waiting must cost nothing.
+// waiting for input that it does not need, and waiting must cost nothing,
+// on a non-blocking pipe and on a Windows pipe (WaitIsIdle, whose probe
+// counts the wake-ups of wine's process).
 
 #include "harness.hpp"
 
@@ -327,4 +329,79 @@ TEST(StoppedAndContinued, SocketWithTimeout) {
   EXPECT_EQ(slurp(tmp.path("err")), "");
   EXPECT_EQ(status, 0);
 }
+
+// How many times the Linux process running the Windows program named name in
+// the process group group has been switched to so far (its context
+// switches), or -1 while there is none. Each call that wine makes of its
+// server is one; wine's own figure of another process's processor time
+// leaves most of it out.
+long wine_process_switches(const std::string &name, pid_t group) {
+  const std::string tail = "\\" + name;
+  long switches = -1;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string dir = entry.path().string();
+    std::ifstream cmdline(dir + "/cmdline", std::ios::binary);
+    std::string argv0;
+    std::getline(cmdline, argv0, '\0');
+    if (argv0.size() < tail.size() ||
+        argv0.compare(argv0.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    if (getpgid(static_cast<pid_t>(
+            std::atol(entry.path().filename().string().c_str()))) != group)
+      continue;
+    std::ifstream status(dir + "/status");
+    long sum = 0;
+    int seen = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        sum += std::atol(line.c_str() + line.find(':') + 1);
+        ++seen;
+      }
+    if (seen == 2)
+      switches = sum;
+  }
+  return switches;
+}
+
+// Waiting on an empty Windows pipe costs nothing: while the program waits
+// two seconds for its input, there are half-seconds in which it is hardly
+// ever woken (not once, seen here; wine's start-up comes first), where
+// looks that do not wait are woken thousands of times in each.
+TEST(WindowsPipe, WaitIsIdle) {
+  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  const pid_t pid = start_windows_pipe(tmp, {"", "7 101\n"}, 1, 2000, false);
+  ASSERT_GT(pid, 0);
+  const std::string name =
+      std::filesystem::path(command.back()).filename().string();
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, long>> seen;
+  // Until it ends, leaving it to be waited for.
+  for (siginfo_t info{}; waitid(P_PID, static_cast<id_t>(pid), &info,
+                                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid == 0;) {
+    if (const long n = wine_process_switches(name, pid); n >= 0)
+      seen.emplace_back(Clock::now(), n);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "5");
+  long quietest = -1;
+  for (std::size_t i = 0, j = 0; i < seen.size(); ++i) {
+    while (j < seen.size() &&
+           seen[j].first - seen[i].first < std::chrono::milliseconds(500))
+      ++j;
+    if (j < seen.size()) {
+      const long woken = seen[j].second - seen[i].second;
+      if (quietest < 0 || woken < quietest)
+        quietest = woken;
+    }
+  }
+  ASSERT_GE(quietest, 0) << "the program was not seen running for 0.5 s";
+  EXPECT_LT(quietest, 50) << "woken " << quietest
+                          << " times in its quietest half-second of waiting";
+}
+
 } // namespace

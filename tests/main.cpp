@@ -18,10 +18,12 @@
 //   output_test.cpp  where the answer goes: the shared file, a full pipe or
 //                    device
 //   live_test.cpp    live input: the terminal, open and non-blocking pipes,
-//                    stop and continue
-//   fault_test.cpp   injected faults, chosen by hand
+//                    stop and continue, the cost of waiting
+//   fault_test.cpp   injected faults, chosen by hand; a reset connection
 //   sweep_test.cpp   every call of a clean run failed in turn, on every medium
-//   harness.hpp      running the program, the media, the scratch folders
+//   harness.hpp      running the program, the one list of media and their
+//                    builder, the scratch folders; sweep.hpp, the sweeps'
+//                    engine
 
 #include "harness.hpp"
 

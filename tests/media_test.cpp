@@ -2,8 +2,9 @@
 // pipe (blocking, non-blocking, in packet mode), a Unix stream socket, TCP and,
 // for a Windows build, a pipe that Windows made. LeavesRest's rows
 // (`leftovers`) run on every medium; RunsInTurn and RandomPairs run the
-// program again and again on one input; SocketPeekOffset, TcpReset and the
-// WindowsPipe tests are about one medium each. Every case's name ends in
+// program again and again on one input; SocketPeekOffset, SocketRights (the
+// descriptors that come with a socket's bytes), the null device's cases and
+// the WindowsPipe tests are about one medium each. Every case's name ends in
 // its medium.
 
 #include "harness.hpp"
@@ -248,43 +249,6 @@ TEST(WindowsPipe, AnsweredWhileOpen) {
   EXPECT_EQ(w.rest, "\r");
 }
 
-// How many times the Linux process running the Windows program named name in
-// the process group group has been switched to so far (its context
-// switches), or -1 while there is none. Each call that wine makes of its
-// server is one; wine's own figure of another process's processor time
-// leaves most of it out.
-long wine_process_switches(const std::string &name, pid_t group) {
-  const std::string tail = "\\" + name;
-  long switches = -1;
-  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string dir = entry.path().string();
-    std::ifstream cmdline(dir + "/cmdline", std::ios::binary);
-    std::string argv0;
-    std::getline(cmdline, argv0, '\0');
-    if (argv0.size() < tail.size() ||
-        argv0.compare(argv0.size() - tail.size(), tail.size(), tail) != 0)
-      continue;
-    if (getpgid(static_cast<pid_t>(
-            std::atol(entry.path().filename().string().c_str()))) != group)
-      continue;
-    std::ifstream status(dir + "/status");
-    long sum = 0;
-    int seen = 0;
-    for (std::string line; std::getline(status, line);)
-      if (line.find("ctxt_switches:") != std::string::npos) {
-        sum += std::atol(line.c_str() + line.find(':') + 1);
-        ++seen;
-      }
-    if (seen == 2)
-      switches = sum;
-  }
-  return switches;
-}
-
-// Waiting on an empty Windows pipe costs nothing: while the program waits
-// two seconds for its input, there are half-seconds in which it is hardly
-// ever woken (not once, seen here; wine's start-up comes first), where
-// looks that do not wait are woken thousands of times in each.
 // A named pipe whose server disconnects while the program waits for the rest
 // of the numeral: the input is broken off, not ended.
 TEST(WindowsPipe, DisconnectedIsBrokenPipe) {
@@ -316,43 +280,6 @@ TEST(WindowsPipe, ServerEndWaitsForItsClient) {
   EXPECT_EQ(w.runs[0].status, 0);
   EXPECT_EQ(w.err, "");
   EXPECT_EQ(w.rest, " rest");
-}
-
-TEST(WindowsPipe, WaitIsIdle) {
-  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
-    GTEST_SKIP() << why;
-  Scratch tmp;
-  const pid_t pid = start_windows_pipe(tmp, {"", "7 101\n"}, 1, 2000, false);
-  ASSERT_GT(pid, 0);
-  const std::string name =
-      std::filesystem::path(command.back()).filename().string();
-  using Clock = std::chrono::steady_clock;
-  std::vector<std::pair<Clock::time_point, long>> seen;
-  // Until it ends, leaving it to be waited for.
-  for (siginfo_t info{}; waitid(P_PID, static_cast<id_t>(pid), &info,
-                                WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                         info.si_pid == 0;) {
-    if (const long n = wine_process_switches(name, pid); n >= 0)
-      seen.emplace_back(Clock::now(), n);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
-  ASSERT_EQ(w.runs.size(), 1u);
-  EXPECT_EQ(w.runs[0].out, "5");
-  long quietest = -1;
-  for (std::size_t i = 0, j = 0; i < seen.size(); ++i) {
-    while (j < seen.size() &&
-           seen[j].first - seen[i].first < std::chrono::milliseconds(500))
-      ++j;
-    if (j < seen.size()) {
-      const long woken = seen[j].second - seen[i].second;
-      if (quietest < 0 || woken < quietest)
-        quietest = woken;
-    }
-  }
-  ASSERT_GE(quietest, 0) << "the program was not seen running for 0.5 s";
-  EXPECT_LT(quietest, 50) << "woken " << quietest
-                          << " times in its quietest half-second of waiting";
 }
 
 // A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn
@@ -681,23 +608,4 @@ TEST(SocketRights, LaterMessagesKeepTheirDescriptors) {
     close(fd);
 }
 
-// A TCP connection reset by its peer when only part of the pair has come is
-// a failure to read, not the end of the input.
-TEST(TcpReset, IsAReadError) {
-  if (const std::string why = unavailable(Medium::Socket); !why.empty())
-    GTEST_SKIP() << why;
-  int fds[2] = {-1, -1};
-  ASSERT_TRUE(tcp_pair(fds)) << std::strerror(errno);
-  ASSERT_EQ(write(fds[1], "0 10", 4), 4);
-  const linger reset{1, 0};
-  ASSERT_EQ(setsockopt(fds[1], SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0)
-      << std::strerror(errno);
-  close(fds[1]);
-  Scratch tmp;
-  const Result r = run_on(tmp, {.in = fds[0]});
-  close(fds[0]);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "bin2dec: read error: Connection reset by peer\n");
-  EXPECT_EQ(r.status, 1);
-}
 } // namespace
