@@ -106,6 +106,12 @@ const Leftover leftovers[] = {
      "1", " rest"},
 };
 
+// The media that carry bytes written as the program runs, or before it. Of
+// the harness's others, the FIFO, the non-blocking socket and the socket
+// with a peek offset are the sweep's and SocketPeekOffset's (each looked at
+// as a pipe or a socket is), the terminal live_test's (it hands over a line
+// at a time), what cannot be read the table's, and the server's end of a
+// named pipe WindowsPipe's.
 INSTANTIATE_TEST_SUITE_P(
     Input, LeavesRest,
     testing::Combine(testing::ValuesIn(leftovers),
@@ -146,11 +152,12 @@ TEST_P(RunsInTurn, TakePairsInTurn) {
   EXPECT_EQ(in.rest(), "\r\n");
 }
 
+// As LeavesRest's.
 INSTANTIATE_TEST_SUITE_P(Input, RunsInTurn,
                          testing::Values(Medium::File, Medium::Pipe,
-                                         Medium::Packet, Medium::Socket,
-                                         Medium::Tcp, Medium::WinPipe,
-                                         Medium::WinNamedPipe,
+                                         Medium::NonBlocking, Medium::Packet,
+                                         Medium::Socket, Medium::Tcp,
+                                         Medium::WinPipe, Medium::WinNamedPipe,
                                          Medium::WinMessagePipe),
                          testing::PrintToStringParamName());
 
@@ -229,6 +236,7 @@ TEST_P(RandomPairs, AsTheModelTakesThem) {
   EXPECT_EQ(rest, text.substr(at));
 }
 
+// As LeavesRest's.
 INSTANTIATE_TEST_SUITE_P(Input, RandomPairs,
                          testing::Values(Medium::File, Medium::Pipe,
                                          Medium::NonBlocking, Medium::Packet,

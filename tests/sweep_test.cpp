@@ -245,6 +245,9 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Every medium of the harness's that holds bytes written before the run,
+// but the terminal, whose calls are a file's (a read, and a seek that it
+// refuses); what cannot be read is the table's.
 const Row rows[] = {
     {Medium::File, Out::Pipe},
     {Medium::Pipe, Out::Pipe},
