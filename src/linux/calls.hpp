@@ -54,9 +54,9 @@ inline bool refused(int e) {
 constexpr long look_refused = -3;
 
 // Consumes the next n bytes of standard input, which a look has found there,
-// by reading them into scratch, of at least n bytes; taken counts them.
+// by reading them into scratch, of at least n bytes; consumed counts them.
 // False, with errno set, where a read fails.
-inline bool read_away(size_t n, unsigned char *scratch, size_t &taken) {
+inline bool read_away(size_t n, unsigned char *scratch, size_t &consumed) {
   while (n > 0) {
     const long r = retrying(
         0, POLLIN, [&] { return static_cast<long>(read(0, scratch, n)); });
@@ -65,7 +65,7 @@ inline bool read_away(size_t n, unsigned char *scratch, size_t &taken) {
     if (r == 0)
       break;
     n -= static_cast<size_t>(r);
-    taken += static_cast<size_t>(r);
+    consumed += static_cast<size_t>(r);
   }
   return true;
 }

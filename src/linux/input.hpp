@@ -1,7 +1,8 @@
 // bin2dec's standard input on Linux, the reader's source (reader.hpp): one
-// part for each kind of input, chosen once, at the start. A pipe or FIFO is
-// looked at (pipe.hpp) and a stream socket too (socket.hpp), and only what
-// the reader consumed is taken from them; anything else is read
+// part for each kind of input, chosen once, at the start. A pipe or FIFO
+// (pipe.hpp) and a stream socket (socket.hpp) are looked at, their bytes
+// copied without consuming them, and then only the bytes that the reader
+// consumed are consumed from standard input; anything else is read
 // (plain.hpp), and seeked back where it can be.
 
 #ifndef BIN2DEC_LINUX_INPUT_HPP

@@ -1,6 +1,6 @@
 // A pipe or FIFO as standard input on Linux: looked at through tee(2), which
 // copies what it holds into a pipe of the program's own without consuming
-// it, and what the reader consumed then taken by splice(2).
+// it, and what the reader consumed then taken away by splice(2).
 
 #ifndef BIN2DEC_LINUX_PIPE_HPP
 #define BIN2DEC_LINUX_PIPE_HPP
@@ -112,8 +112,8 @@ private:
         return false;
       n -= static_cast<size_t>(r);
     }
-    size_t taken = 0;
-    return read_away(n, scratch, taken);
+    size_t consumed = 0;
+    return read_away(n, scratch, consumed);
   }
 
   // /dev/null for the takes, where it is the null device, or else the

@@ -33,7 +33,7 @@ public:
   // bytes, left in it.
   long next(unsigned char *p, size_t n) {
     scratch = p;
-    if (!read_away(held, scratch, taken))
+    if (!read_away(held, scratch, consumed))
       return -1;
     held = 0;
     const long r = retrying(
@@ -49,7 +49,7 @@ public:
   // Consumes what the reader consumed of the last look, and sets the peek
   // offset back. The errno of a failure, or 0.
   int finish(size_t unread) {
-    const bool took = read_away(held - unread, scratch, taken);
+    const bool took = read_away(held - unread, scratch, consumed);
     const int err = took ? 0 : errno;
     if (!stop() && took)
       return errno;
@@ -65,7 +65,7 @@ public:
     if (peek_off < 0)
       return true;
     const size_t was = static_cast<size_t>(peek_off);
-    const int off = static_cast<int>(taken < was ? was - taken : 0);
+    const int off = static_cast<int>(consumed < was ? was - consumed : 0);
     peek_off = -1;
     return set_peek_off(off) == 0 || refused(errno);
   }
@@ -107,7 +107,7 @@ private:
   int peek_off = -1;
   // How many bytes the last look found, which are still in standard input,
   // and how many have been consumed in all.
-  size_t held = 0, taken = 0;
+  size_t held = 0, consumed = 0;
   // The reader's block, which has no more use for the bytes consumed.
   unsigned char *scratch = nullptr;
 };
