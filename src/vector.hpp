@@ -22,8 +22,14 @@ namespace bin2dec {
 // whether every lane of m, each all ones or all zeros, is all ones.
 template <class V> struct Lanes;
 
-// The vector V with signed lanes, which each target names.
+// The vector V with signed lanes, named for each width.
 template <class V> struct Signed;
+
+// Every target's vector of 16 bytes.
+using Vec = unsigned char __attribute__((vector_size(16)));
+template <> struct Signed<Vec> {
+  using type = signed char __attribute__((vector_size(16)));
+};
 
 // A step of the loop: four vectors, ANDed before one test.
 template <class V> constexpr size_t step = 4 * sizeof(V);

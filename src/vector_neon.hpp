@@ -9,10 +9,6 @@
 namespace bin2dec {
 
 #define BIN2DEC_VECTORS 1
-using Vec = unsigned char __attribute__((vector_size(16)));
-template <> struct Signed<Vec> {
-  using type = signed char __attribute__((vector_size(16)));
-};
 
 // AArch64's horizontal minimum; 32-bit ARM has none, and ANDs the vector's
 // words.

@@ -11,10 +11,6 @@
 namespace bin2dec {
 
 #define BIN2DEC_VECTORS 1
-using Vec = unsigned char __attribute__((vector_size(16)));
-template <> struct Signed<Vec> {
-  using type = signed char __attribute__((vector_size(16)));
-};
 
 // SSE2's mask of the lanes' high bits.
 template <> struct Lanes<Vec> {
