@@ -3,7 +3,7 @@
 // answer and leave; TcpReset, a failure that the peer makes. The sweep
 // beside it (sweep_test.cpp) fails every call of a clean run in turn.
 
-#include "harness.hpp"
+#include "sweep.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -601,41 +601,6 @@ inline std::string unfit_for_faults() {
   return "";
 }
 
-// The descriptors that the program opened of its own and had not closed
-// when it ended, from an strace log of open, openat, pipe2 and close: those
-// opened from its first look at standard input on (what the C library and
-// the sanitizers open before is theirs). A close counts whatever it
-// returned, as a failed close has freed the descriptor all the same.
-inline std::vector<int> left_open(const std::string &log) {
-  std::vector<int> open;
-  bool own = false;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    const auto paren = line.find('(');
-    const auto eq = line.rfind(" = ");
-    if (paren == std::string::npos || eq == std::string::npos)
-      continue;
-    const std::string name = line.substr(0, paren), args = line.substr(paren);
-    const long r = std::strtol(line.c_str() + eq + 3, nullptr, 10);
-    own =
-        own || ((name == "fstat" || name == "newfstatat" || name == "statx") &&
-                args.compare(0, 3, "(0,") == 0);
-    if (!own)
-      continue;
-    if ((name == "open" || name == "openat") && r >= 0)
-      open.push_back(static_cast<int>(r));
-    int fds[2];
-    if (name == "pipe2" && r == 0 &&
-        std::sscanf(args.c_str(), "([%d, %d]", &fds[0], &fds[1]) == 2)
-      open.insert(open.end(), fds, fds + 2);
-    if (name == "close")
-      open.erase(
-          std::remove(open.begin(), open.end(), std::atoi(args.c_str() + 1)),
-          open.end());
-  }
-  return open;
-}
-
 // Text as a program built against musl gives it, whose reasons are worded
 // otherwise.
 inline std::string musl_reasons(std::string s) {

@@ -97,6 +97,73 @@ inline bool polling(pid_t pid) {
   return call == SYS_ppoll;
 }
 
+// One call of the program's, as strace shows it.
+struct Call {
+  std::string name;
+  // Which call of that name it is in the whole trace, from 1, as strace's
+  // when= counts them.
+  int nth = 0;
+  std::string line;
+  // Its first argument, where that is a descriptor, else -1.
+  int fd = -1;
+};
+
+inline std::vector<Call> calls_of(const std::string &log) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::istringstream lines(log);
+  bool own = false;
+  for (std::string line; std::getline(lines, line);) {
+    const auto paren = line.find('(');
+    if (paren == std::string::npos || line.compare(0, 3, "---") == 0 ||
+        line.compare(0, 3, "+++") == 0)
+      continue;
+    Call c{line.substr(0, paren), ++seen[line.substr(0, paren)], line};
+    const char *args = line.c_str() + paren + 1;
+    if (*args == '[') // poll's [{fd=N, ...}]
+      args = std::strstr(args, "fd=") ? std::strstr(args, "fd=") + 3 : args;
+    char *end = nullptr;
+    const long fd = std::strtol(args, &end, 10);
+    if (end != args)
+      c.fd = static_cast<int>(fd);
+    // The program's own calls begin with its look at standard input.
+    own = own || (c.fd == 0 && (c.name == "fstat" || c.name == "newfstatat" ||
+                                c.name == "statx"));
+    if (own)
+      calls.push_back(c);
+  }
+  return calls;
+}
+
+// The return value of a call's line, or -1.
+inline long result_of(const std::string &line) {
+  const auto eq = line.rfind(" = ");
+  return eq == std::string::npos
+             ? -1
+             : std::strtol(line.c_str() + eq + 3, nullptr, 10);
+}
+
+// The descriptors that the program opened of its own and had not closed
+// when it ended, from an strace log of open, openat, pipe2 and close. A
+// close counts whatever it returned, as a failed close has freed the
+// descriptor all the same.
+inline std::vector<int> left_open(const std::string &log) {
+  std::vector<int> open;
+  for (const Call &c : calls_of(log)) {
+    const long r = result_of(c.line);
+    if ((c.name == "open" || c.name == "openat") && r >= 0)
+      open.push_back(static_cast<int>(r));
+    int fds[2];
+    if (c.name == "pipe2" && r == 0 &&
+        std::sscanf(c.line.c_str() + c.name.size(), "([%d, %d]", &fds[0],
+                    &fds[1]) == 2)
+      open.insert(open.end(), fds, fds + 2);
+    if (c.name == "close")
+      open.erase(std::remove(open.begin(), open.end(), c.fd), open.end());
+  }
+  return open;
+}
+
 // Runs the program once under strace, with the injections given, on the
 // row's medium and output.
 inline Outcome run_traced(const Row &row,
@@ -227,52 +294,6 @@ inline Outcome run_traced(const Row &row,
     o.rest.resize(o.rest.size() - std::min(o.rest.size(), o.out.size()));
   }
   return o;
-}
-
-// One call of the program's, as strace shows it.
-struct Call {
-  std::string name;
-  // Which call of that name it is in the whole trace, from 1, as strace's
-  // when= counts them.
-  int nth = 0;
-  std::string line;
-  // Its first argument, where that is a descriptor, else -1.
-  int fd = -1;
-};
-
-inline std::vector<Call> calls_of(const std::string &log) {
-  std::vector<Call> calls;
-  std::map<std::string, int> seen;
-  std::istringstream lines(log);
-  bool own = false;
-  for (std::string line; std::getline(lines, line);) {
-    const auto paren = line.find('(');
-    if (paren == std::string::npos || line.compare(0, 3, "---") == 0 ||
-        line.compare(0, 3, "+++") == 0)
-      continue;
-    Call c{line.substr(0, paren), ++seen[line.substr(0, paren)], line};
-    const char *args = line.c_str() + paren + 1;
-    if (*args == '[') // poll's [{fd=N, ...}]
-      args = std::strstr(args, "fd=") ? std::strstr(args, "fd=") + 3 : args;
-    char *end = nullptr;
-    const long fd = std::strtol(args, &end, 10);
-    if (end != args)
-      c.fd = static_cast<int>(fd);
-    // The program's own calls begin with its look at standard input.
-    own = own || (c.fd == 0 && (c.name == "fstat" || c.name == "newfstatat" ||
-                                c.name == "statx"));
-    if (own)
-      calls.push_back(c);
-  }
-  return calls;
-}
-
-// The return value of a call's line, or -1.
-inline long result_of(const std::string &line) {
-  const auto eq = line.rfind(" = ");
-  return eq == std::string::npos
-             ? -1
-             : std::strtol(line.c_str() + eq + 3, nullptr, 10);
 }
 
 // How many bytes the program had taken from standard input when the call
