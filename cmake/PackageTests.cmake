@@ -66,7 +66,7 @@ foreach(arch IN LISTS BIN2DEC_DEB_ARCHS)
                    ${PROJECT_SOURCE_DIR}/packaging/rpmlint.toml ${rpm}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   add_test(NAME package.${rpm_name}.query
-           COMMAND sh -c "exec '${rpm_check}' query '${rpm}' '${BIN2DEC_RPM_ARCH_${arch}}' '${PROJECT_VERSION}' \"$(cat '${BIN2DEC_STAMP_DIR}/commit')\" \"$(cat '${BIN2DEC_STAMP_DIR}/epoch')\""
+           COMMAND sh -c "exec '${rpm_check}' query '${rpm}' '${BIN2DEC_RPM_ARCH_${arch}}' '${PROJECT_VERSION}' \"$(cat '${BIN2DEC_STAMP_DIR}/commit')\" \"$(cat '${BIN2DEC_STAMP_DIR}/epoch')\" '${CPACK_RPM_PACKAGE_SUMMARY}' '${PROJECT_SOURCE_DIR}/packaging/description'"
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set(root ${unpacked}/${rpm_name})
   add_test(NAME package.${rpm_name}.install

@@ -178,14 +178,11 @@ add_dependencies(docs bin2dec_stamp)
 set(CPACK_PACKAGE_NAME bin2dec)
 set(CPACK_PACKAGE_VENDOR "The bin2dec authors")
 set(CPACK_PACKAGE_CONTACT "The bin2dec authors <bin2dec@example.org>")
-# The summary is project()'s description, which the man page's NAME has too.
-# Debian shows the description as it stands: lines of at most 80 columns.
-string(
-  JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "bin2dec reads two integers from standard input, ignores the first, and"
-  "writes the value of the second read as a binary numeral, whose places"
-  "weigh 1, 2, 4 and so on: the input 7 1010101 gives 85. It is a filter"
-  "with no options; bin2dec(1) tells the rest.")
+# The summary is project()'s description, which the man page's NAME has too;
+# the long description is packaging/description, for the .deb and the .rpm
+# alike. Debian shows it as it stands: lines of at most 80 columns.
+file(READ ${PROJECT_SOURCE_DIR}/packaging/description CPACK_PACKAGE_DESCRIPTION)
+string(STRIP "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # The programs come stripped from their own builds, with their own
 # toolchains' strip; this machine's could not strip another processor's.
@@ -214,7 +211,7 @@ string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 first)
 string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
 string(TOUPPER "${first}" first)
 set(CPACK_RPM_PACKAGE_SUMMARY "${first}${rest}")
-set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/packaging/rpm-changelog)
 set(CPACK_RPM_USER_FILELIST

@@ -32,6 +32,7 @@ printf '#!/bin/sh\ncat "$SHAPE/payload"\n' >"$work/bin/rpm2cpio"
 chmod +x "$work/bin/rpm" "$work/bin/rpm2cpio"
 
 commit=0123456789abcdef0123456789abcdef01234567
+summary="Write the value of a binary numeral typed as a decimal integer"
 # A package built at EPOCH, whose Build Date rpm shows as DATE and whose
 # newest change's heading shows DAY; its header bytes and its payload.
 shape() {
@@ -53,15 +54,10 @@ Build Host  : reproducible
 Packager    : The bin2dec authors <bin2dec@example.org>
 Vendor      : The bin2dec authors
 URL         : https://bin2dec.example.org/
-Summary     : Write the value of a binary numeral typed as a decimal integer
+Summary     : $summary
 Description :
 EOF
-  cat >"$dir/description" <<'EOF'
-bin2dec reads two integers from standard input, ignores the first, and
-writes the value of the second read as a binary numeral, whose places
-weigh 1, 2, 4 and so on: the input 7 1010101 gives 85. It is a filter
-with no options; bin2dec(1) tells the rest.
-EOF
+  cp "$src/packaging/description" "$dir/description"
   cat >"$dir/files" <<EOF
 -rwxr-xr-x root root $epoch /usr/bin/bin2dec
 drwxr-xr-x root root $epoch /usr/share/licenses/bin2dec
@@ -86,7 +82,8 @@ row() {
   mkdir -p "$work/build"
   (cd "$work/build" && SHAPE=$dir PATH=$work/bin:$PATH RPM_CHECK_NS=1 \
     "$check" query "$dir/package.rpm" x86_64 1.0.0 "$commit" \
-    "$(cat "$dir/epoch")") >"$work/out" 2>&1 || got=fail
+    "$(cat "$dir/epoch")" "$summary" "$src/packaging/description") \
+    >"$work/out" 2>&1 || got=fail
   if [ "$got" = "$want" ]; then
     echo "$name: the check ${got}ed, as it must"
   else
@@ -112,6 +109,8 @@ echo "$work/build" >>"$work/build-in-header/$file"
 echo "$src" >>"$work/source-in-header/$file"
 echo "$work/build" >>"$work/build-in-payload/payload"
 echo "$src" >>"$work/source-in-payload/payload"
+cp -r "$work/late" "$work/wrong-description"
+echo "and more" >>"$work/wrong-description/description"
 cp -r "$work/late" "$work/wrong-date"
 sed -i 's/^Build Date  : .*/Build Date  : Mon Dec 21 04:57:19 2026/' \
   "$work/wrong-date/info"
@@ -119,6 +118,7 @@ sed -i 's/^Build Date  : .*/Build Date  : Mon Dec 21 04:57:19 2026/' \
 row "built on the 21st" pass late
 row "built on the 5th" pass early
 row "a Build Date that is not the commit's" fail wrong-date
+row "a description that is not the build's" fail wrong-description
 row "the build folder in the header" fail build-in-header
 row "the source folder in the header" fail source-in-header
 row "the build folder in the payload alone" fail build-in-payload
