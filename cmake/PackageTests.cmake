@@ -119,7 +119,7 @@ set_tests_properties(package.reproducible PROPERTIES TIMEOUT 1200)
 # after an edit, a new commit, and in a git worktree.
 add_test(NAME package.commit COMMAND ${PROJECT_SOURCE_DIR}/packaging/commit-check
                                      ${PROJECT_SOURCE_DIR})
-# The release steps of HACKING.md, followed with a bare repository as
+# The release steps of docs/release.md, followed with a bare repository as
 # origin, for a first release and the next; this build's buildinfo stands
 # in for the last release's.
 add_test(NAME package.rehearse
