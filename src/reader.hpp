@@ -1,6 +1,7 @@
 // bin2dec's reader: integers as "%d" reads them, from the bytes of a source.
 // The program's source is standard input (standard_io.hpp); the tests and
-// the fuzz target give it bytes of their own.
+// the fuzz target give it bytes of their own. docs/design.md has the whole
+// of how input is read and left.
 
 #ifndef BIN2DEC_READER_HPP
 #define BIN2DEC_READER_HPP

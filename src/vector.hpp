@@ -5,7 +5,7 @@
 // Vec, its 16-byte vector, says what its lanes can do (Lanes), and gives the
 // reader skip_vectors(). Every other target (32-bit x86 without SSE2, s390x
 // before z13, ARM without NEON) takes the word loop alone: GCC would only
-// emulate the vectors there.
+// emulate the vectors there. docs/design.md tells the loop whole.
 
 #ifndef BIN2DEC_VECTOR_HPP
 #define BIN2DEC_VECTOR_HPP

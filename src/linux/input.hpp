@@ -3,7 +3,8 @@
 // (pipe.hpp) and a stream socket (socket.hpp) are looked at, their bytes
 // copied without consuming them, and then only the bytes that the reader
 // consumed are consumed from standard input; anything else is read
-// (plain.hpp), and seeked back where it can be.
+// (plain.hpp), and seeked back where it can be. docs/design.md tells each
+// medium and what a refusal does.
 
 #ifndef BIN2DEC_LINUX_INPUT_HPP
 #define BIN2DEC_LINUX_INPUT_HPP

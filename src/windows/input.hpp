@@ -3,7 +3,8 @@
 // input, as it does in text mode. One part for each kind of input, chosen
 // once, at the start: a pipe is looked at (pipe.hpp), and only what the
 // reader consumed is taken from it; anything else is read (plain.hpp), and
-// a disk file seeked back.
+// a disk file seeked back. docs/design.md tells each medium and what a
+// refusal does.
 
 #ifndef BIN2DEC_WINDOWS_INPUT_HPP
 #define BIN2DEC_WINDOWS_INPUT_HPP
