@@ -88,13 +88,8 @@ TEST_P(InjectedFault, Reported) {
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
   Scratch tmp;
-  // LeakSanitizer, where it is built in, cannot work under a tracer.
-  const char *asan = std::getenv("ASAN_OPTIONS");
   const std::string log = tmp.path("log");
-  std::vector<std::string> strace = {BIN2DEC_STRACE, "-qq", "-o", log};
-  strace.push_back("-E");
-  strace.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                   ":detect_leaks=0");
+  std::vector<std::string> strace = traced_by(log);
   const int in = open_traced(c, tmp);
   ASSERT_GE(in, 0) << std::strerror(errno);
   struct stat st;

@@ -601,6 +601,19 @@ inline std::string unfit_for_faults() {
   return "";
 }
 
+// strace before the program, its log to log: LeakSanitizer, where it is
+// built in, cannot work under a tracer.
+inline std::vector<std::string> traced_by(const std::string &log) {
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  return {BIN2DEC_STRACE,
+          "-qq",
+          "-o",
+          log,
+          "-E",
+          std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+              ":detect_leaks=0"};
+}
+
 // Text as a program built against musl gives it, whose reasons are worded
 // otherwise.
 inline std::string musl_reasons(std::string s) {

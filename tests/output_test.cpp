@@ -19,15 +19,25 @@ using namespace suite;
 // With standard output standard input's own read-write file, as in
 // "{ bin2dec; bin2dec; } <>f >&0", the input stays whole, each answer goes
 // after it, and the next run still starts just past the numeral before.
+// Where what standard input is cannot be asked (its fstat refused), the
+// file is not written at all, however it was opened again.
+enum class Again {
+  No,      // <>f >&0: one open file, one offset
+  Opened,  // <f 1<>f
+  HardLink // <f 1<>g, g a hard link of f
+};
 struct Shared {
   const char *name;
   std::string input;
   // One run each, in turn.
   std::vector<std::string> errs;
-  // What the next reader of the shared offset gets, and the file.
+  // What the next reader of standard input's offset gets, and the file.
   std::string rest, file;
   // A limit on the size of the files that the program writes, if not 0.
   int fsize = 0;
+  Again again = Again::No;
+  // strace's injections, each run.
+  std::vector<std::string> inject = {};
 };
 
 std::ostream &operator<<(std::ostream &os, const Shared &c) {
@@ -41,24 +51,52 @@ TEST_P(SharedFile, AnswersAfterTheInput) {
   if (windows)
     GTEST_SKIP()
         << "the Windows build writes where standard output's offset is";
+  if (const std::string why = unfit_for_faults();
+      !c.inject.empty() && !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   Scratch tmp;
-  std::ofstream(tmp.path("in"), std::ios::binary) << c.input;
-  const int fd = open(tmp.path("in").c_str(), O_RDWR);
+  const std::string in = tmp.path("in"), link = tmp.path("link");
+  std::ofstream(in, std::ios::binary) << c.input;
+  if (c.again == Again::HardLink) {
+    ASSERT_EQ(::link(in.c_str(), link.c_str()), 0) << std::strerror(errno);
+  }
+  const int fd = open(in.c_str(), c.again == Again::No ? O_RDWR : O_RDONLY);
+  const int out =
+      c.again == Again::No
+          ? fd
+          : open((c.again == Again::HardLink ? link : in).c_str(), O_RDWR);
   ASSERT_GE(fd, 0) << std::strerror(errno);
+  ASSERT_GE(out, 0) << std::strerror(errno);
   // With SIGXFSZ ignored, a write past the limit fails with EFBIG.
   std::vector<std::string> prefix;
   if (c.fsize > 0)
     prefix = {"prlimit", "--fsize=" + std::to_string(c.fsize), "sh",
               "-c",      "trap '' XFSZ; exec \"$@\"",          "sh"};
+  if (!c.inject.empty()) {
+    // Standard input's calls alone, by its name.
+    prefix = traced_by(tmp.path("log"));
+    prefix.insert(prefix.end(), {"-P", in});
+    for (const auto &e : c.inject)
+      prefix.insert(prefix.end(), {"-e", e});
+  }
   for (const auto &want : c.errs) {
-    const Result r = run_on(tmp, {.in = fd, .out = fd, .prefix = prefix});
+    const Result r = run_on(tmp, {.in = fd, .out = out, .prefix = prefix});
     EXPECT_EQ(r.err, want);
     EXPECT_EQ(r.status, want.empty() ? 0 : 1) << want;
   }
   EXPECT_EQ(rest_of(fd), c.rest);
+  if (out != fd)
+    close(out);
   close(fd);
-  EXPECT_EQ(slurp(tmp.path("in")), c.file);
+  EXPECT_EQ(slurp(in), c.file);
 }
+
+// Standard input's first fstat refused, as a sandbox may refuse it.
+const std::string stat_refused =
+    "inject=fstat,newfstatat,statx:error=EPERM:when=1";
+const std::string refused_stat =
+    "bin2dec: write error: Operation not permitted\n";
 
 const Shared shared[] = {
     {"TwoRuns", "1 101 7 11\n", {"", ""}, "\n53", "1 101 7 11\n53"},
@@ -72,6 +110,35 @@ const Shared shared[] = {
      "8",
      std::string(1014, ' ') + "0 1010101" + "8",
      1024},
+    // Standard input read, not seeked, and nothing written.
+    {.name = "StatRefused",
+     .input = "7 1010101 rest\n",
+     .errs = {refused_stat},
+     .rest = "",
+     .file = "7 1010101 rest\n",
+     .inject = {stat_refused}},
+    {.name = "StatRefusedOpenedAgain",
+     .input = "7 1010101 rest\n",
+     .errs = {refused_stat},
+     .rest = "",
+     .file = "7 1010101 rest\n",
+     .again = Again::Opened,
+     .inject = {stat_refused}},
+    {.name = "StatRefusedHardLink",
+     .input = "7 1010101 rest\n",
+     .errs = {refused_stat},
+     .rest = "",
+     .file = "7 1010101 rest\n",
+     .again = Again::HardLink,
+     .inject = {stat_refused}},
+    // Longer than a block, the offset that the answer would go at is
+    // inside the input.
+    {.name = "StatRefusedPastABlock",
+     .input = "7 1010101 " + std::string(70000, 'x'),
+     .errs = {refused_stat},
+     .rest = std::string(70010 - 65536, 'x'),
+     .file = "7 1010101 " + std::string(70000, 'x'),
+     .inject = {stat_refused}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, SharedFile, testing::ValuesIn(shared),
@@ -175,14 +242,10 @@ TEST(UnbufferedOutput, DeviceFull) {
   // Unbuffered stdio would write the answer a byte a call.
   lseek(in, 0, SEEK_SET);
   const std::string log = tmp.path("log");
-  // LeakSanitizer, where it is built in, cannot work under a tracer.
-  const char *asan = std::getenv("ASAN_OPTIONS");
-  const Result whole =
-      run_on(tmp, {.in = in,
-                   .prefix = {"stdbuf", "-o0", BIN2DEC_STRACE, "-qq", "-o", log,
-                              "-e", "trace=write", "-e", "signal=none", "-E",
-                              std::string("ASAN_OPTIONS=") +
-                                  (asan ? asan : "") + ":detect_leaks=0"}});
+  std::vector<std::string> prefix = traced_by(log);
+  prefix.insert(prefix.begin(), {"stdbuf", "-o0"});
+  prefix.insert(prefix.end(), {"-e", "trace=write", "-e", "signal=none"});
+  const Result whole = run_on(tmp, {.in = in, .prefix = prefix});
   close(in);
   EXPECT_EQ(whole.out, "85");
   EXPECT_EQ(whole.status, 0);

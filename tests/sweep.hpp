@@ -172,18 +172,8 @@ inline Outcome run_traced(const Row &row,
   Outcome o;
   const std::string input = text_of(row);
   const std::string log = tmp.path("log");
-  const char *asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> prefix = {
-      BIN2DEC_STRACE,
-      "-qq",
-      "-o",
-      log,
-      "-e",
-      traced,
-      "-e",
-      "signal=none",
-      "-E",
-      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
+  std::vector<std::string> prefix = traced_by(log);
+  prefix.insert(prefix.end(), {"-e", traced, "-e", "signal=none"});
   for (const auto &e : inject) {
     prefix.push_back("-e");
     prefix.push_back(e);

@@ -28,9 +28,13 @@ public:
     struct stat st;
     if (retrying([&] { return static_cast<long>(fstat(0, &st)); }) < 0) {
       // What standard input is cannot be told: it is read, and never
-      // seeked, since it might be standard output's file too.
+      // seeked, since it might be standard output's file too; nor is the
+      // answer written into a file (output.hpp).
       plain.seek = false;
-      return refused(errno) ? 0 : errno;
+      if (!refused(errno))
+        return errno;
+      unasked = errno;
+      return 0;
     }
     int looked = 0;
     if (S_ISREG(st.st_mode)) {
@@ -82,8 +86,10 @@ public:
   }
 
   // Whether standard input is a regular file, and whether it is the file
-  // that out describes.
+  // that out describes; or, where what it is could not be asked, the errno
+  // of that refusal, else 0.
   bool is_file() const { return file; }
+  int unknown() const { return unasked; }
   bool is_file_of(const struct stat &out) const {
     return S_ISREG(out.st_mode) && out.st_dev == dev && out.st_ino == ino;
   }
@@ -108,6 +114,7 @@ private:
   bool file = false;
   dev_t dev = 0;
   ino_t ino = 0;
+  int unasked = 0;
 };
 
 } // namespace bin2dec
