@@ -337,12 +337,15 @@ const Fault faults[] = {
      .out = "",
      .err = "bin2dec: read error: Cannot allocate memory\n",
      .status = 1},
-    // Input that cannot be asked what it is is read, and never seeked back.
+    // Input that cannot be asked what it is is read, and never seeked back;
+    // the output, a file, might be it, and is not written.
     {.name = "InputStatRefused",
      .input = "7 101 rest",
      .inject = {"inject=fstat,newfstatat,statx:error=EPERM"},
      .traced = file_named,
-     .out = "5",
+     .out = "",
+     .err = "bin2dec: write error: Operation not permitted\n",
+     .status = 1,
      .rest = ""},
     {.name = "InputStatFails",
      .input = "7 101",

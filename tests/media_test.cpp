@@ -477,15 +477,17 @@ TEST(NullDeviceFifo, WaitingReaderStaysWaiting) {
   EXPECT_EQ(ready, 0) << "a writer opened the FIFO";
 }
 
-// Standard output the real null device, and a file bound over /dev/null:
-// before the run, or while the program is opening it, after it has asked
-// what is there (strace holds the open back). Whatever the program asks,
-// of what it opened, it never writes into the file.
+// Standard output the real null device, and a file or a FIFO bound over
+// /dev/null: before the run, or while the program is opening it (strace
+// holds the open back). Whatever the program asks, of what it opened, it
+// never writes into the file, nor opens the FIFO, whose waiting reader
+// would wake.
 struct Swap {
   const char *name;
   // Run by sh, with $1 the file, $2 strace, and the program from $3 on;
   // exit 77 where it cannot be set up here.
   const char *script;
+  bool fifo = false;
 };
 
 std::ostream &operator<<(std::ostream &os, const Swap &c) {
@@ -500,7 +502,14 @@ TEST_P(NullDeviceSwapped, FileNeverWritten) {
     GTEST_SKIP() << why;
   Scratch tmp;
   const std::string file = tmp.path("null");
-  std::ofstream{file};
+  int reader = -1;
+  if (c.fifo) {
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << std::strerror(errno);
+    reader = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+  } else {
+    std::ofstream{file};
+  }
   Feeder in(Medium::Pipe, tmp, "7 1010101 rest");
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(null, 0) << std::strerror(errno);
@@ -511,30 +520,40 @@ TEST_P(NullDeviceSwapped, FileNeverWritten) {
                               file, BIN2DEC_STRACE}});
   close(null);
   const std::string rest = in.rest();
+  pollfd p{reader, POLLIN, 0};
+  const int ready = c.fifo ? poll(&p, 1, 0) : 0;
+  if (reader >= 0)
+    close(reader);
   if (r.status == 77)
     GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(rest, " rest");
-  EXPECT_EQ(slurp(file), "");
+  EXPECT_EQ(ready, 0) << "a writer opened the FIFO";
+  if (!c.fifo) {
+    EXPECT_EQ(slurp(file), "");
+  }
 }
+
+// In the background, standard input would be /dev/null: it is saved as 3
+// first.
+const char *const while_opening =
+    "f=$1 strace=$2; shift 2; exec 3<&0\n"
+    // LeakSanitizer, where it is built in, cannot work under a tracer.
+    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \\\n"
+    "  \"$strace\" -qq -o /dev/null -P /dev/null -e trace=open,openat \\\n"
+    "  -e inject=open,openat:delay_enter=1000000 \"$@\" <&3 3<&- &\n"
+    "sleep 0.5\n"
+    "mount --bind \"$f\" /dev/null || { kill $!; exit 77; }\n"
+    "wait $!";
 
 const Swap swaps[] = {
     {"BeforeTheRun", "mount --bind \"$1\" /dev/null || exit 77\n"
                      "shift 2; exec \"$@\""},
-    // The open waits a second; the program has asked what /dev/null is
-    // long before half of it has passed.
-    {"WhileOpening",
-     // In the background, standard input would be /dev/null: it is saved
-     // as 3 first.
-     "f=$1 strace=$2; shift 2; exec 3<&0\n"
-     // LeakSanitizer, where it is built in, cannot work under a tracer.
-     "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \\\n"
-     "  \"$strace\" -qq -o /dev/null -P /dev/null -e trace=open,openat \\\n"
-     "  -e inject=open,openat:delay_enter=1000000 \"$@\" <&3 3<&- &\n"
-     "sleep 0.5\n"
-     "mount --bind \"$f\" /dev/null || { kill $!; exit 77; }\n"
-     "wait $!"},
+    // Each open of /dev/null waits a second, and it is swapped half way
+    // through the first.
+    {"WhileOpening", while_opening},
+    {"FifoWhileOpening", while_opening, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(NullDevice, NullDeviceSwapped,

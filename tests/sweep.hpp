@@ -306,10 +306,11 @@ inline std::size_t taken_before_fault(const std::string &log) {
   return taken;
 }
 
-enum class Verdict { Kept, OffsetLeft, Read, Reported, Wrong };
+enum class Verdict { Kept, OffsetLeft, Read, Withheld, Reported, Wrong };
 
 inline const char *verdict_name(Verdict v) {
-  const char *names[] = {"kept", "offset left", "read", "reported", "WRONG"};
+  const char *names[] = {"kept",     "offset left", "read",
+                         "withheld", "reported",    "WRONG"};
   return names[static_cast<int>(v)];
 }
 

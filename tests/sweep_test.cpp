@@ -11,6 +11,10 @@
 //   read         status 0, the answer, and the rest that a plain reader of
 //                whole blocks leaves: only for a refusal of a call that the
 //                program does without (`falls_back`), or no descriptor left;
+//   withheld     read so, but the answer not written: "bin2dec: write
+//                error: <reason>", status 1, where standard input could not
+//                be asked what it is and the output is a file, which might
+//                be it;
 //   reported     "bin2dec: read error: <reason>" (or write error), status 1,
 //                nothing written, and the input holding every byte that the
 //                run had not taken when the call failed; for a refusal, only
@@ -111,14 +115,16 @@ bool falls_back(const Call &c) {
 
 // The calls whose failure changes nothing that the run gives, which may
 // therefore fail with any errno and leave all as it was: asking what
-// /dev/null is and opening it (the program's own pipe takes its place), and
+// /dev/null is and opening it, by its name and then through /proc (the
+// program's own pipe takes its place), and
 // closing a descriptor of the program's own (the kernel has freed it
 // whatever close says, and nothing more is read or written through it).
 bool harmless(const Call &c) {
   if (c.name == "close")
     return c.fd > 2;
   if (c.name == "open" || c.name == "openat" || asks(c))
-    return c.line.find("\"/dev/null\"") != std::string::npos || c.fd > 2;
+    return c.line.find("\"/dev/null\"") != std::string::npos ||
+           c.line.find("\"/proc/self/fd/") != std::string::npos || c.fd > 2;
   return false;
 }
 
@@ -171,6 +177,8 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
       const std::string reason = std::string(output ? "bin2dec: write error: "
                                                     : "bin2dec: read error: ") +
                                  std::strerror(e.e) + "\n";
+      const std::string written =
+          std::string("bin2dec: write error: ") + std::strerror(e.e) + "\n";
       const std::size_t taken = taken_before_fault(o.log);
       const bool answered = o.status == 0 && o.out == "5" && o.err.empty();
       Verdict v = Verdict::Wrong;
@@ -180,6 +188,10 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
         v = Verdict::OffsetLeft;
       else if (answered && o.rest == plain_rest && o.offset == plain_offset)
         v = Verdict::Read;
+      else if (o.status == 1 && o.out.empty() &&
+               (o.err == written || o.err == musl_reasons(written)) &&
+               o.rest == plain_rest)
+        v = Verdict::Withheld;
       else if (o.status == 1 &&
                // What was written before a write failed stays written.
                o.out == std::string("5").substr(0, output ? o.out.size() : 0) &&
@@ -207,6 +219,8 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
         // it where its looks and takes left it.
         allowed = v == Verdict::Kept || v == Verdict::OffsetLeft ||
                   (v == Verdict::Read && falls_back(c)) ||
+                  (v == Verdict::Withheld && asks(c) && c.fd == 0 &&
+                   (row.out == Out::File || row.out == Out::Shared)) ||
                   (v == Verdict::Reported && needed(c));
         break;
       case NoDescriptor:
@@ -237,11 +251,11 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
   for (const auto &[v, n] : counts)
     runs += n;
   std::printf("%s%s: %d runs: %d kept, %d offset left, %d read, %d "
-              "reported, %d wrong\n",
+              "withheld, %d reported, %d wrong\n",
               table.str().c_str(), name_of(row).c_str(), runs,
               counts[Verdict::Kept], counts[Verdict::OffsetLeft],
-              counts[Verdict::Read], counts[Verdict::Reported],
-              counts[Verdict::Wrong]);
+              counts[Verdict::Read], counts[Verdict::Withheld],
+              counts[Verdict::Reported], counts[Verdict::Wrong]);
   EXPECT_EQ(wrong, 0);
 }
 

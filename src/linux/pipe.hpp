@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -117,29 +118,33 @@ private:
   }
 
   // /dev/null for the takes, where it is the null device, or else the
-  // program's own pipe. What stands there is asked first, and opened only
-  // where it is the null device: opening a FIFO for writing, even one that
-  // cannot block, completes the open of a reader waiting on it. What was
-  // opened is asked again, as something else may have been put there in
-  // between; a file or a FIFO there is never written into.
+  // program's own pipe. What stands there is held first by a descriptor that
+  // opens nothing (O_PATH) and asked what it is; only the null device is then
+  // opened, through that descriptor, so that what is opened is what was
+  // asked, even if something else is put there in between: opening a FIFO
+  // for writing, even one that cannot block, completes the open of a reader
+  // waiting on it, and a file or a FIFO there is never written into.
   int null_device() {
-    struct stat st;
-    if (retrying([&] { return static_cast<long>(stat("/dev/null", &st)); }) <
-            0 ||
-        !is_null(st))
-      return own[1];
-    const long fd = retrying([] {
-      return static_cast<long>(
-          open("/dev/null", O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    const long path = retrying([] {
+      return static_cast<long>(open("/dev/null", O_PATH | O_CLOEXEC));
     });
+    if (path < 0)
+      return own[1];
+    const int pfd = static_cast<int>(path);
+    struct stat st;
+    long fd = -1;
+    if (retrying([&] { return static_cast<long>(fstat(pfd, &st)); }) == 0 &&
+        is_null(st)) {
+      char name[32];
+      (void)snprintf(name, sizeof name, "/proc/self/fd/%d", pfd);
+      fd = retrying([&] {
+        return static_cast<long>(open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      });
+    }
+    (void)close(pfd);
     if (fd < 0)
       return own[1];
-    const int nfd = static_cast<int>(fd);
-    if (retrying([&] { return static_cast<long>(fstat(nfd, &st)); }) == 0 &&
-        is_null(st))
-      return null = nfd;
-    (void)close(nfd);
-    return own[1];
+    return null = static_cast<int>(fd);
   }
 
   static bool is_null(const struct stat &st) {
