@@ -254,13 +254,16 @@ inline std::string repeat(const std::string &s, std::size_t times) {
 // bytes; a pipe, a non-blocking one, one in packet mode (each write a packet,
 // where a read shorter than a packet loses the rest of it), a FIFO (a named
 // pipe); a Unix stream socket, a non-blocking one, one whose peek offset is
-// on (at 2), a TCP connection on loopback; a pseudo-terminal; what cannot be
-// read (/dev/null, a folder, a closed descriptor, a file open only for
-// writing); or, for a Windows build, a pipe that Windows made, which the
+// on (at 2), a TCP connection on loopback; a Unix sequenced-packet socket
+// (each write a record, which a read takes whole); a pseudo-terminal; what
+// cannot be read (/dev/null, a folder, a closed descriptor, a file open only
+// for writing); or, for a Windows build, a pipe that Windows made, which the
 // suite's Windows program writes into: an anonymous one, as cmd's | makes
 // it, a named pipe in byte mode or in message mode (each write a message),
 // or the server's end of a named pipe whose client connects only once the
-// program has started. The Windows ones stay last, in that order.
+// program has started, whose client has connected before, or whose client
+// has connected, written and gone before. The Windows ones stay last, in
+// that order.
 enum class Medium {
   File,
   Pipe,
@@ -271,6 +274,7 @@ enum class Medium {
   NonBlockingSocket,
   SocketPeekOffset,
   Tcp,
+  SeqPacket,
   Terminal,
   DevNull,
   Directory,
@@ -279,7 +283,9 @@ enum class Medium {
   WinPipe,
   WinNamedPipe,
   WinMessagePipe,
-  WinListeningPipe
+  WinListeningPipe,
+  WinConnectedPipe,
+  WinClientGonePipe
 };
 
 inline std::ostream &operator<<(std::ostream &os, Medium m) {
@@ -292,6 +298,7 @@ inline std::ostream &operator<<(std::ostream &os, Medium m) {
                          "NonBlockingSocket",
                          "SocketPeekOffset",
                          "Tcp",
+                         "SeqPacketSocket",
                          "Terminal",
                          "DevNull",
                          "Directory",
@@ -300,7 +307,9 @@ inline std::ostream &operator<<(std::ostream &os, Medium m) {
                          "WinPipe",
                          "WinNamedPipe",
                          "WinMessagePipe",
-                         "WinListeningPipe"};
+                         "WinListeningPipe",
+                         "WinConnectedPipe",
+                         "WinClientGonePipe"};
   return os << names[static_cast<int>(m)];
 }
 
@@ -309,7 +318,8 @@ inline bool windows_made(Medium m) { return m >= Medium::WinPipe; }
 
 inline bool is_socket(Medium m) {
   return m == Medium::Socket || m == Medium::NonBlockingSocket ||
-         m == Medium::SocketPeekOffset || m == Medium::Tcp;
+         m == Medium::SocketPeekOffset || m == Medium::Tcp ||
+         m == Medium::SeqPacket;
 }
 
 // The peek offset that Medium::SocketPeekOffset starts with.
@@ -404,6 +414,9 @@ inline bool open_medium(Medium m, const Scratch &tmp, const std::string &bytes,
     break;
   case Medium::Tcp:
     ok = tcp_pair(p);
+    break;
+  case Medium::SeqPacket:
+    ok = socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, p) == 0;
     break;
   case Medium::Terminal:
     ok = openpty(&p[1], &p[0], nullptr, nullptr, nullptr) == 0;

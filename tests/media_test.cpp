@@ -276,19 +276,104 @@ TEST(WindowsPipe, DisconnectedIsBrokenPipe) {
   }
 }
 
-// The server's end of a named pipe that no client has connected to yet
-// waits for one, as a FIFO's reader waits for a writer.
-TEST(WindowsPipe, ServerEndWaitsForItsClient) {
-  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
-    GTEST_SKIP() << why;
-  const WindowsRuns w =
-      on_windows_pipe({"7 101 rest"}, 1, 500, false, Medium::WinListeningPipe);
-  ASSERT_EQ(w.runs.size(), 1u);
-  EXPECT_EQ(w.runs[0].out, "5");
-  EXPECT_EQ(w.runs[0].status, 0);
-  EXPECT_EQ(w.err, "");
-  EXPECT_EQ(w.rest, " rest");
+// The server's end of a named pipe: one that no client has connected to yet
+// waits for one, as a FIFO's reader waits for a writer; one whose client
+// has connected is read as any pipe; one whose client has come, written and
+// gone gives what the client left, then the end. The seam of the Windows
+// sweep's program (windows_faults.hpp) makes the races of a client with the
+// program's look: the look says that no client has come, and then the wait
+// says that one has (ERROR_PIPE_CONNECTED, as Windows says it), or that one
+// has come and gone (ERROR_NO_DATA, as wine says both); a wait that fails
+// is reported with its own reason.
+struct Server {
+  const char *name;
+  Medium medium;
+  // The seam's faults (BIN2DEC_FAULT), if any.
+  const char *fault;
+  std::string out, err, rest;
+  int status = 0;
+};
+
+std::ostream &operator<<(std::ostream &os, const Server &c) {
+  return os << c.name;
 }
+
+class ServerEnd : public testing::TestWithParam<Server> {};
+
+TEST_P(ServerEnd, ReadsWhatItsClientWrites) {
+  const Server &c = GetParam();
+  if (const std::string why = unavailable(c.medium); !why.empty())
+    GTEST_SKIP() << why;
+  if (*c.fault != '\0' && windows_faults_program.empty())
+    GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
+  Scratch tmp;
+  if (*c.fault != '\0')
+    setenv("BIN2DEC_FAULT", c.fault, 1);
+  const pid_t pid = start_windows_pipe(
+      tmp, {"7 101 rest"}, 1, 500, false, c.medium,
+      {.program = *c.fault != '\0' ? windows_faults_program : ""});
+  unsetenv("BIN2DEC_FAULT");
+  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, c.out);
+  EXPECT_EQ(w.runs[0].status, c.status);
+  EXPECT_EQ(w.err, text(c.err));
+  EXPECT_EQ(w.rest, c.rest);
+}
+
+const Server servers[] = {
+    {"ClientToCome", Medium::WinListeningPipe, "", "5", "", " rest"},
+    {"ClientCame", Medium::WinConnectedPipe, "", "5", "", " rest"},
+    {"ClientCameAndWent", Medium::WinClientGonePipe, "", "5", "", " rest"},
+    {"ClientCameAfterTheLook", Medium::WinConnectedPipe,
+     "PeekNamedPipe 1 536,ConnectNamedPipe 1 535", "5", "", " rest"},
+    {"ClientCameAndWentAfterTheLook", Medium::WinClientGonePipe,
+     "PeekNamedPipe 1 230", "5", "", " rest"},
+    {"WaitFails", Medium::WinListeningPipe, "ConnectNamedPipe 1 5", "",
+     "bin2dec: read error: Permission denied\n", "7 101 rest", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowsPipe, ServerEnd, testing::ValuesIn(servers),
+                         CaseName{});
+
+// A sequenced-packet socket is read, a record at a time: a read takes a
+// record whole, so the rest of the record in which the numeral ends is
+// lost, and so is the next record where the numeral ends its record, since
+// only a byte after it says that it has ended. Later records stay.
+struct Records {
+  const char *name;
+  std::vector<std::string> records;
+  std::string out, rest;
+};
+
+std::ostream &operator<<(std::ostream &os, const Records &c) {
+  return os << c.name;
+}
+
+class SeqPacketSocket : public testing::TestWithParam<Records> {};
+
+TEST_P(SeqPacketSocket, ReadARecordAtATime) {
+  const Records &c = GetParam();
+  if (const std::string why = unavailable(Medium::SeqPacket); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  Feeder in(Medium::SeqPacket, tmp, c.records);
+  ASSERT_GE(in.fd, 0);
+  const Result r = run_on(tmp, {.in = in.fd});
+  EXPECT_EQ(in.rest(), c.rest);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+const Records records[] = {
+    {"NumeralInItsRecord", {"7 101 rest", "next"}, "5", "next"},
+    {"NumeralEndsItsRecord", {"7 101", " rest", "next"}, "5", "next"},
+    {"PairAcrossRecords", {"7 1", "01 x", "next"}, "5", "next"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, SeqPacketSocket, testing::ValuesIn(records),
+                         CaseName{});
 
 // A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn
 // each take the next pair, and each leaves the offset where a plain reader

@@ -375,8 +375,10 @@ inline Outcome run_windows(const WinRow &row, const std::string &fault) {
         two ? std::vector<std::string>{input.substr(0, first_piece),
                                        input.substr(first_piece)}
             : std::vector<std::string>{input};
+    // A client that is to come comes long after the program's first look.
+    const int pause = m == Medium::WinListeningPipe ? 300 : 20;
     const pid_t pid = start_windows_pipe(
-        tmp, pieces, 1, 20, false, m,
+        tmp, pieces, 1, pause, false, m,
         {.to_file = row.out == Out::File, .program = windows_faults_program});
     const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
     if (w.runs.size() == 1) {

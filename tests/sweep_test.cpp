@@ -294,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
 // the classes that apply to it (`windows_errors`). Media: a disk file and
 // NUL (wine's for a Linux one) from here, and pipes that Windows made,
 // filled before the run or in two pieces, anonymous or named, in byte or in
-// message mode; output to a pipe and to a file.
+// message mode, and the server's end of a named pipe, with its client still
+// to come, come, or come and gone; output to a pipe and to a file.
 
 // Windows' error codes, which the suite, a Linux program, has no header for.
 enum : unsigned long {
@@ -302,15 +303,24 @@ enum : unsigned long {
   ERROR_ACCESS_DENIED_ = 5,
   ERROR_INVALID_HANDLE_ = 6,
   ERROR_NOT_ENOUGH_MEMORY_ = 8,
+  ERROR_OUTOFMEMORY_ = 14,
   ERROR_NOT_SUPPORTED_ = 50,
   ERROR_INVALID_PARAMETER_ = 87,
+  ERROR_BAD_PIPE_ = 230,
   ERROR_NO_DATA_ = 232,
   ERROR_MORE_DATA_ = 234,
+  ERROR_PIPE_LISTENING_ = 536,
   ERROR_OPERATION_ABORTED_ = 995,
   ERROR_IO_DEVICE_ = 1117
 };
 
-enum WinClass { WinRefusal, WinFailure, WinMoreData, WinInterrupted };
+enum WinClass {
+  WinRefusal,
+  WinFailure,
+  WinMoreData,
+  WinInterrupted,
+  WinNoClient
+};
 
 struct WinError {
   unsigned long code;
@@ -320,6 +330,12 @@ struct WinError {
   // the errno that the error stands for.
   const char *reason;
 };
+
+// Whether the medium is the server's end of a named pipe.
+bool server_end(Medium m) {
+  return m == Medium::WinListeningPipe || m == Medium::WinConnectedPipe ||
+         m == Medium::WinClientGonePipe;
+}
 
 // The errors that a call is failed with: for Windows' calls a refusal (this
 // handle does not offer the call), a failure, and ERROR_MORE_DATA for a read
@@ -348,12 +364,26 @@ std::vector<WinError> windows_errors(const WinCall &c, Medium in) {
        "Permission denied"},
       {ERROR_NOT_ENOUGH_MEMORY_, "ERROR_NOT_ENOUGH_MEMORY", WinFailure,
        "Cannot allocate memory"},
-      {ERROR_NO_DATA_, "ERROR_NO_DATA", WinFailure, "Broken pipe"},
+      {ERROR_OUTOFMEMORY_, "ERROR_OUTOFMEMORY", WinFailure,
+       "Cannot allocate memory"},
       {ERROR_OPERATION_ABORTED_, "ERROR_OPERATION_ABORTED", WinFailure,
        "Interrupted system call"},
       {ERROR_IO_DEVICE_, "ERROR_IO_DEVICE", WinFailure, "Input/output error"}};
+  // ConnectNamedPipe's ERROR_NO_DATA says that a client came and went, which
+  // the seam cannot make so; the server's end whose client has gone, looked
+  // at too late (ERROR_BAD_PIPE), has the real one.
+  if (c.name != "ConnectNamedPipe")
+    r.push_back({ERROR_NO_DATA_, "ERROR_NO_DATA", WinFailure, "Broken pipe"});
   if (c.name == "ReadFile" && in == Medium::WinMessagePipe)
     r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", WinMoreData, ""});
+  // The server's end of a named pipe looked at before its client came, as
+  // Windows and wine say it: the program waits for the client, and reads
+  // what it writes, whether it came before that wait or has gone again.
+  if (c.name == "PeekNamedPipe" && c.nth == 1 && server_end(in)) {
+    r.push_back(
+        {ERROR_PIPE_LISTENING_, "ERROR_PIPE_LISTENING", WinNoClient, ""});
+    r.push_back({ERROR_BAD_PIPE_, "ERROR_BAD_PIPE", WinNoClient, ""});
+  }
   return r;
 }
 
@@ -405,17 +435,24 @@ TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
       case WinRefusal:
         // Refused, a look and a seek are done without; the calls that
         // reading and writing need are reported.
-        allowed = allowed ||
-                  (v == Verdict::Read &&
-                   (c.name == "PeekNamedPipe" || c.name == "_lseeki64")) ||
-                  (v == Verdict::Reported && c.name != "PeekNamedPipe" &&
-                   c.name != "_lseeki64");
+        // The server's end read before its client has come fails as any
+        // reader of it does, with the read's reason, and takes nothing.
+        allowed =
+            allowed ||
+            (v == Verdict::Read &&
+             (c.name == "PeekNamedPipe" || c.name == "_lseeki64")) ||
+            (v == Verdict::Reported && c.name != "PeekNamedPipe" &&
+             c.name != "_lseeki64") ||
+            (row.in == Medium::WinListeningPipe && c.name == "PeekNamedPipe" &&
+             o.status == 1 && o.out.empty() && o.err.rfind(prefix, 0) == 0 &&
+             o.rest == whole);
         break;
       case WinFailure:
         allowed = allowed || v == Verdict::Reported;
         break;
       case WinMoreData:
       case WinInterrupted:
+      case WinNoClient:
         break;
       }
       ++counts[v];
@@ -459,6 +496,9 @@ const WinRow windows_rows[] = {
     {Medium::WinMessagePipe, Out::File},
     {Medium::WinMessagePipe, Out::Pipe, true},
     {Medium::WinMessagePipe, Out::File, true},
+    {Medium::WinListeningPipe, Out::Pipe},
+    {Medium::WinConnectedPipe, Out::Pipe},
+    {Medium::WinClientGonePipe, Out::Pipe},
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsSweep, WindowsFaultSweep,

@@ -6,11 +6,14 @@
 //
 //   BIN2DEC_FAULT="NAME N CODE"  the Nth call of NAME fails with CODE, a
 //                                Windows error (GetLastError) for Windows'
-//                                calls, an errno for the C runtime's
+//                                calls, an errno for the C runtime's; more
+//                                than one such, separated by commas
 //   BIN2DEC_CALLS=PATH           a line "NAME N RESULT" for each call, with
 //                                " FAILED" after the one that was failed
 //
-// A failed call does nothing, except ReadFile with ERROR_MORE_DATA, which a
+// Every call that is not failed leaves errno and GetLastError as the call
+// left them, whatever the log's own calls do to them. A failed call does
+// nothing, except ReadFile with ERROR_MORE_DATA, which a
 // message-mode pipe gives for a read that leaves part of a message: the read
 // is made, and then said to have left more.
 
@@ -35,15 +38,18 @@
 
 namespace bin2dec_faults {
 
-// Counts a call of name, logs it, and says whether it is the one to fail,
-// with its code.
+// Counts a call of name, and says whether it is one to fail, with its code.
 inline bool fails(const char *name, unsigned long &n, unsigned long &code) {
   ++n;
   const char *f = getenv("BIN2DEC_FAULT");
   char want[32] = "";
   unsigned long nth = 0;
-  return f && sscanf(f, "%31s %lu %lu", want, &nth, &code) == 3 &&
-         strcmp(want, name) == 0 && nth == n;
+  for (int used = 0;
+       f && sscanf(f, "%31s %lu %lu%n", want, &nth, &code, &used) == 3;
+       f = *(f += used) == ',' ? f + 1 : nullptr)
+    if (strcmp(want, name) == 0 && nth == n)
+      return true;
+  return false;
 }
 
 inline void log(const char *name, unsigned long n, long long r, bool failed) {
@@ -63,7 +69,9 @@ inline DWORD get_file_type(HANDLE h) {
     return FILE_TYPE_UNKNOWN;
   }
   const DWORD r = GetFileType(h);
+  const DWORD err = GetLastError();
   log("GetFileType", n, r, false);
+  SetLastError(err);
   return r;
 }
 
@@ -83,7 +91,24 @@ inline BOOL peek_named_pipe(HANDLE h, void *p, DWORD size, DWORD *got,
     return FALSE;
   }
   const BOOL ok = PeekNamedPipe(h, p, size, got, avail, left);
+  const DWORD err = GetLastError();
   log("PeekNamedPipe", n, ok ? (got ? *got : 0) : -1, false);
+  SetLastError(err);
+  return ok;
+}
+
+inline BOOL connect_named_pipe(HANDLE h, OVERLAPPED *o) {
+  static unsigned long n = 0;
+  unsigned long code = 0;
+  if (fails("ConnectNamedPipe", n, code)) {
+    log("ConnectNamedPipe", n, 0, true);
+    SetLastError(code);
+    return FALSE;
+  }
+  const BOOL ok = ConnectNamedPipe(h, o);
+  const DWORD err = GetLastError();
+  log("ConnectNamedPipe", n, ok ? 1 : -1, false);
+  SetLastError(err);
   return ok;
 }
 
@@ -121,7 +146,9 @@ auto crt(const char *name, unsigned long &n, Call call) -> decltype(call()) {
   }
   const auto r = call();
   const int err = errno;
+  const DWORD last = GetLastError();
   log(name, n, static_cast<long long>(r), false);
+  SetLastError(last);
   errno = err;
   return r;
 }
@@ -160,6 +187,7 @@ inline int close(int fd) {
 
 #define GetFileType bin2dec_faults::get_file_type
 #define PeekNamedPipe bin2dec_faults::peek_named_pipe
+#define ConnectNamedPipe bin2dec_faults::connect_named_pipe
 #define ReadFile bin2dec_faults::read_file
 #define _get_osfhandle bin2dec_faults::get_osfhandle
 #define _setmode bin2dec_faults::setmode

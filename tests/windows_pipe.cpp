@@ -10,8 +10,10 @@
 // of its length and its bytes. KIND 0 is an anonymous pipe, 1 a named pipe in
 // byte mode, 2 one in message mode, read in message mode, each piece a
 // message, 3 the server's end of a named pipe in byte mode, to which a
-// client connects PAUSE milliseconds after the first run starts. The first
-// piece is written at once, each after it PAUSE
+// client connects PAUSE milliseconds after the first run starts, 4 such a
+// server's end whose client has connected before the first run, 5 one whose
+// client has connected, written every piece and gone before the first run.
+// The first piece is written at once, each after it PAUSE
 // milliseconds after the pipe has been emptied of what came before (the
 // program has taken it, and waits for more) or a run has ended, each with
 // writes of its own; the writing end is then closed, or, with HOLD 1, only
@@ -76,11 +78,11 @@ bool parse(const std::string &text, Case &c) {
   size_t at = 0;
   unsigned long runs = 0, pause = 0, hold = 0;
   if (!number(text, at, runs) || !number(text, at, pause) ||
-      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 3)
+      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 5)
     return false;
   if (text[at - 1] == ' ' &&
       (!number(text, at, c.out) || !number(text, at, c.end) || c.out > 1 ||
-       c.end > 1 || (c.end == 1 && (c.kind == 0 || c.kind == 3))))
+       c.end > 1 || (c.end == 1 && (c.kind == 0 || c.kind >= 3))))
     return false;
   c.runs = static_cast<int>(runs);
   c.pause = pause;
@@ -227,7 +229,7 @@ int main(int argc, char **argv) {
     snprintf(c.name, sizeof c.name, "\\\\.\\pipe\\bin2dec-%lu",
              GetCurrentProcessId());
   // The server's end, for the program, with no client yet.
-  if (c.kind == 3 &&
+  if (c.kind >= 3 &&
       (from = CreateNamedPipeA(
            c.name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16,
@@ -254,12 +256,21 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
+  if (c.kind >= 4 &&
+      (c.to = CreateFileA(c.name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                          nullptr)) == INVALID_HANDLE_VALUE) {
+    fprintf(stderr, "bin2dec_pipe: client: error %lu\n", GetLastError());
+    return 2;
+  }
   c.from = from;
   HANDLE writer = CreateThread(nullptr, 0, write_pieces, &c, 0, nullptr);
   if (writer == nullptr) {
     fprintf(stderr, "bin2dec_pipe: CreateThread: error %lu\n", GetLastError());
     return 2;
   }
+  // The client that came and went has written and closed its end first.
+  if (c.kind == 5)
+    WaitForSingleObject(writer, INFINITE);
   const std::string program = windows_path(argv[1]);
   for (int i = 0; i < c.runs; ++i)
     run(program, from, c.out == 1);
@@ -268,6 +279,10 @@ int main(int argc, char **argv) {
     WaitForSingleObject(writer, INFINITE);
     CloseHandle(c.to);
   }
+  // A run that has ended before its client came leaves the client to come:
+  // the rest is what it writes.
+  if (c.kind == 3)
+    WaitForSingleObject(writer, INFINITE);
   const std::string rest = read_all(from);
   WaitForSingleObject(writer, INFINITE);
   printf("rest %zu\n", rest.size());

@@ -16,24 +16,29 @@ class PipeInput {
 public:
   // Looks at the pipe h, of nothing: 1 where it is to be looked at, 0 where
   // the look is refused and it is to be read, -1 with errno set where the
-  // look failed. A pipe that has ended says so when it is looked at again.
-  // The server's end of a named pipe that no client has connected to yet
-  // (ERROR_PIPE_LISTENING, or ERROR_BAD_PIPE under wine) waits for one, as
-  // a FIFO's reader waits for a writer.
+  // look, or the wait for a client, failed. A pipe that has ended says so
+  // when it is looked at again. The server's end of a named pipe that no
+  // client has connected to yet (ERROR_PIPE_LISTENING, or ERROR_BAD_PIPE
+  // under wine) waits for one, as a FIFO's reader waits for a writer.
   int start(HANDLE h) {
     in = h;
     DWORD there = 0;
     if (PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr))
       return 1;
-    const DWORD err = GetLastError();
+    DWORD err = GetLastError();
     if (refused_look(err))
       return 0;
     if (err == ERROR_BROKEN_PIPE)
       return 1;
-    if ((err == ERROR_PIPE_LISTENING || err == ERROR_BAD_PIPE) &&
-        (ConnectNamedPipe(in, nullptr) ||
-         GetLastError() == ERROR_PIPE_CONNECTED))
-      return 1;
+    if (err == ERROR_PIPE_LISTENING || err == ERROR_BAD_PIPE) {
+      if (ConnectNamedPipe(in, nullptr))
+        return 1;
+      // A client came after the look (ERROR_PIPE_CONNECTED), or came, wrote
+      // and went (ERROR_NO_DATA): what it left is read, then the end.
+      err = GetLastError();
+      if (err == ERROR_PIPE_CONNECTED || err == ERROR_NO_DATA)
+        return 1;
+    }
     errno = errno_of(err);
     return -1;
   }
