@@ -87,3 +87,5 @@ row("stale SHA256SUMS line in README" fail "${new}${v100}" "${stale_sums}")
 row("the last release's entry after the newest" pass "${new}${v100}${v090}"
     "${readme}" 1.0.0)
 row("the last release's entry dropped" fail "${new}${v090}" "${readme}" 1.0.0)
+row("an entry between the newest and the last release's" fail
+    "${new}${v100}${v090}" "${readme}" 0.9.0)
