@@ -120,8 +120,9 @@ set_tests_properties(package.reproducible PROPERTIES TIMEOUT 1200)
 add_test(NAME package.commit COMMAND ${PROJECT_SOURCE_DIR}/packaging/commit-check
                                      ${PROJECT_SOURCE_DIR})
 # The release steps of docs/release.md, followed with a bare repository as
-# origin, for a first release and the next; this build's buildinfo stands
-# in for the last release's.
+# origin, for a first release and the next, on a machine that has moved on
+# since the first: this build's buildinfo is the release's, and a copy with
+# one version older the last release's.
 add_test(NAME package.rehearse
          COMMAND ${PROJECT_SOURCE_DIR}/packaging/rehearse ${PROJECT_SOURCE_DIR}
                  ${CMAKE_BINARY_DIR}/${BIN2DEC_BUILDINFO})
