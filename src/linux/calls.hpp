@@ -49,14 +49,11 @@ inline bool refused(int e) {
          e == ENOPROTOOPT || e == ESPIPE;
 }
 
-// What a medium's look returns where looking is refused here: the input is
-// then read from there on (Input::next).
-constexpr long look_refused = -3;
-
 // Consumes the next n bytes of standard input, which a look has found there,
 // by reading them into scratch, of at least n bytes; consumed counts them.
 // False, with errno set, where a read fails.
-inline bool read_away(size_t n, unsigned char *scratch, size_t &consumed) {
+inline bool consume_by_reading(size_t n, unsigned char *scratch,
+                               size_t &consumed) {
   while (n > 0) {
     const long r = retrying(
         0, POLLIN, [&] { return static_cast<long>(read(0, scratch, n)); });

@@ -30,47 +30,38 @@ public:
       // What standard input is cannot be told: it is read, and never
       // seeked, since it might be standard output's file too; nor is the
       // answer written into a file (output.hpp).
-      plain.seek = false;
       if (!refused(errno))
         return errno;
       unasked = errno;
       return 0;
     }
-    int looked = 0;
+    plain.seek_back = true;
     if (S_ISREG(st.st_mode)) {
       file = true;
       dev = st.st_dev;
       ino = st.st_ino;
-    } else if (S_ISFIFO(st.st_mode) && (looked = pipe.start()) > 0) {
+    } else if (S_ISFIFO(st.st_mode)) {
       kind = Kind::Pipe;
-    } else if (S_ISSOCK(st.st_mode) && (looked = socket.start()) > 0) {
+      return looked(pipe.start());
+    } else if (S_ISSOCK(st.st_mode)) {
       kind = Kind::Socket;
+      return looked(socket.start());
     }
-    return looked < 0 ? errno : 0;
+    return 0;
   }
 
-  // The next bytes of standard input, as the reader's source.
+  // The next bytes of standard input, as the reader's source: a count, 0 at
+  // the end, or -1 with errno set.
   long next(unsigned char *p, size_t n) {
-    long r = 0;
-    if (kind == Kind::Pipe)
-      r = pipe.next(p, n);
-    else if (kind == Kind::Socket)
-      r = socket.next(p, n);
-    else
-      return plain.next(p, n);
-    if (r == -1) {
-      // A run that fails consumes nothing more.
-      const int err = errno;
-      (void)stop_looking();
-      errno = err;
-      return -1;
+    if (kind != Kind::Read) {
+      const Look l = kind == Kind::Pipe ? pipe.next(p, n) : socket.next(p, n);
+      if (const int err = looked(l); err != 0) {
+        errno = err;
+        return -1;
+      }
+      if (l.is == Look::Found)
+        return static_cast<long>(l.n);
     }
-    if (r != look_refused)
-      return r;
-    // Looking is refused here: standard input is read from here on, as by
-    // any program that reads in blocks, and nothing consumed is lost.
-    if (!stop_looking())
-      return -1;
     return plain.next(p, n);
   }
 
@@ -97,13 +88,30 @@ public:
 private:
   enum class Kind : unsigned char { Read, Pipe, Socket };
 
-  // From here on standard input is read: a pipe's own descriptors are
-  // closed, a socket's peek offset set back by what was consumed. False,
-  // with errno set, where that fails.
-  bool stop_looking() {
-    const bool stopped = kind == Kind::Pipe ? pipe.stop() : socket.stop();
-    kind = Kind::Read;
+  // What a part's start or look says, taken: the one place that falls back.
+  // Where looking is refused, standard input is read from here on, as by
+  // any program that reads in blocks, and nothing consumed is lost; where it
+  // failed, the run consumes nothing more. The errno of a failure, or 0.
+  int looked(const Look &l) {
+    if (l.is == Look::Found)
+      return 0;
+    const int stopped = stop_looking();
+    if (l.is == Look::Failed)
+      return l.err;
     return stopped;
+  }
+
+  // From here on standard input is read: a pipe's own descriptors are
+  // closed, a socket's peek offset set back by what was consumed. The errno
+  // of a failure, or 0.
+  int stop_looking() {
+    int err = 0;
+    if (kind == Kind::Pipe)
+      pipe.stop();
+    else if (kind == Kind::Socket)
+      err = socket.stop();
+    kind = Kind::Read;
+    return err;
   }
 
   Kind kind = Kind::Read;

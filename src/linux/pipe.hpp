@@ -5,6 +5,7 @@
 #ifndef BIN2DEC_LINUX_PIPE_HPP
 #define BIN2DEC_LINUX_PIPE_HPP
 
+#include "../look.hpp"
 #include "calls.hpp"
 
 #include <errno.h>
@@ -20,31 +21,32 @@ namespace bin2dec {
 
 class PipeInput {
 public:
-  // Makes the program's own pipe: 1 where standard input is to be looked
-  // at, 0 where it is to be read (no descriptor left for the pipe, or pipe2
-  // refused), -1 with errno set where pipe2 failed.
-  int start() {
+  // Makes the program's own pipe, that looking needs: refused where no
+  // descriptor is left for it, or pipe2 is refused.
+  Look start() {
     if (retrying([&] { return static_cast<long>(pipe2(own, O_CLOEXEC)); }) == 0)
-      return 1;
-    return errno == EMFILE || errno == ENFILE || refused(errno) ? 0 : -1;
+      return Look::found(0);
+    if (errno == EMFILE || errno == ENFILE || refused(errno))
+      return Look::refused();
+    return Look::failed(errno);
   }
 
   // Consumes the last look, then looks: a copy of what the pipe holds, up
   // to n bytes, read from the program's own pipe into p. Its capacity,
   // 64 KiB, is the reader's block, which one tee fills.
-  long next(unsigned char *p, size_t n) {
+  Look next(unsigned char *p, size_t n) {
     scratch = p;
     if (!consume(held))
-      return -1;
+      return Look::failed(errno);
     held = 0;
     const long k = retrying(
         0, POLLIN, [&] { return static_cast<long>(tee(0, own[1], n, 0)); });
     if (k == -1 && refused(errno))
-      return look_refused;
+      return Look::refused();
     if (k < 0 || !drain(p, static_cast<size_t>(k)))
-      return -1;
+      return Look::failed(errno);
     held = static_cast<size_t>(k);
-    return k;
+    return Look::found(held);
   }
 
   // Consumes what the reader consumed of the last look, and closes the
@@ -56,7 +58,9 @@ public:
   }
 
   // Closes the program's own descriptors: the pipe is not looked at again.
-  bool stop() {
+  // Closing cannot fail so that it matters: the kernel has freed each
+  // descriptor whatever close says.
+  void stop() {
     int *const fds[] = {&own[0], &own[1], &null};
     for (int *fd : fds)
       if (*fd >= 0) {
@@ -64,7 +68,6 @@ public:
         *fd = -1;
       }
     sink = unspliceable;
-    return true;
   }
 
 private:
@@ -114,7 +117,7 @@ private:
       n -= static_cast<size_t>(r);
     }
     size_t consumed = 0;
-    return read_away(n, scratch, consumed);
+    return consume_by_reading(n, scratch, consumed);
   }
 
   // /dev/null for the takes, where it is the null device, or else the

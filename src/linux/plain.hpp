@@ -16,16 +16,17 @@ namespace bin2dec {
 
 class PlainInput {
 public:
+  // The next bytes, as the reader's source.
   long next(unsigned char *p, size_t n) {
     return retrying(0, POLLIN,
                     [&] { return static_cast<long>(read(0, p, n)); });
   }
 
-  // Seeks back over the unread bytes of the last read, unless told not to
-  // seek (what standard input is could not be asked, and it might be
-  // standard output's file too). The errno of a failure, or 0.
+  // Seeks back over the unread bytes of the last read, where told to. The
+  // errno of a failure, or 0: a seek refused (a terminal's ESPIPE) keeps
+  // them consumed.
   int finish(size_t unread) const {
-    if (!seek || unread == 0)
+    if (!seek_back || unread == 0)
       return 0;
     const off_t back = -static_cast<off_t>(unread);
     // Only whether it failed: the offset itself may not fit a long.
@@ -35,7 +36,9 @@ public:
     return 0;
   }
 
-  bool seek = true;
+  // Whether to seek back at the end: not where what standard input is could
+  // not be asked, since it might be standard output's file too.
+  bool seek_back = false;
 };
 
 } // namespace bin2dec

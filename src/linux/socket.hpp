@@ -4,6 +4,7 @@
 #ifndef BIN2DEC_LINUX_SOCKET_HPP
 #define BIN2DEC_LINUX_SOCKET_HPP
 
+#include "../look.hpp"
 #include "calls.hpp"
 
 #include <errno.h>
@@ -15,59 +16,56 @@ namespace bin2dec {
 
 class SocketInput {
 public:
-  // Asks what kind of socket it is, and sets up its peek offset: 1 where it
-  // is to be looked at, 0 where it is to be read (not a stream, or a call
-  // refused), -1 with errno set where a call failed.
-  int start() {
+  // Asks what kind of socket it is, and sets up its peek offset: refused
+  // where it is to be read (not a stream, or a call refused).
+  Look start() {
     int type = 0;
     socklen_t len = sizeof type;
     if (retrying([&] {
           return static_cast<long>(
               getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len));
         }) < 0)
-      return refused(errno) ? 0 : -1;
-    return type == SOCK_STREAM ? from_front() : 0;
+      return refused(errno) ? Look::refused() : Look::failed(errno);
+    return type == SOCK_STREAM ? from_front() : Look::refused();
   }
 
   // Consumes the last look, then looks: what the socket holds, up to n
   // bytes, left in it.
-  long next(unsigned char *p, size_t n) {
+  Look next(unsigned char *p, size_t n) {
     scratch = p;
-    if (!read_away(held, scratch, consumed))
-      return -1;
+    if (!consume_by_reading(held, scratch, consumed))
+      return Look::failed(errno);
     held = 0;
     const long r = retrying(
         0, POLLIN, [&] { return static_cast<long>(recv(0, p, n, MSG_PEEK)); });
     if (r == -1 && refused(errno))
-      return look_refused;
+      return Look::refused();
     if (r < 0)
-      return -1;
+      return Look::failed(errno);
     held = static_cast<size_t>(r);
-    return r;
+    return Look::found(held);
   }
 
   // Consumes what the reader consumed of the last look, and sets the peek
-  // offset back. The errno of a failure, or 0.
+  // offset back. The errno of the first failure, or 0.
   int finish(size_t unread) {
-    const bool took = read_away(held - unread, scratch, consumed);
-    const int err = took ? 0 : errno;
-    if (!stop() && took)
-      return errno;
-    return err;
+    const int err =
+        consume_by_reading(held - unread, scratch, consumed) ? 0 : errno;
+    const int set = stop();
+    return err != 0 ? err : set;
   }
 
   // A peek offset is set back by what was consumed, and not below 0, as a
   // plain reader's reads would have set it: the socket is not looked at
   // again. Refused, it stays where the looks and takes left it, which
-  // changes neither the answer nor the rest. False, with errno set, where
-  // that fails.
-  bool stop() {
+  // changes neither the answer nor the rest. The errno of a failure, or 0.
+  int stop() {
     if (peek_off < 0)
-      return true;
+      return 0;
     const size_t was = static_cast<size_t>(peek_off);
     const int off = static_cast<int>(consumed < was ? was - consumed : 0);
     peek_off = -1;
-    return set_peek_off(off) == 0 || refused(errno);
+    return set_peek_off(off) == 0 || refused(errno) ? 0 : errno;
   }
 
 private:
@@ -75,7 +73,7 @@ private:
   // each look moves the offset on. So the looks start at the front, from an
   // offset of 0, which consuming what a look found puts back; stop() sets it
   // where a plain reader would have left it.
-  int from_front() {
+  Look from_front() {
     int off = -1;
     socklen_t len = sizeof off;
     // A kind of socket that has no peek offset says so (EOPNOTSUPP), and is
@@ -87,13 +85,13 @@ private:
               getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len));
         }) < 0) {
       if (errno != EOPNOTSUPP)
-        return refused(errno) ? 0 : -1;
+        return refused(errno) ? Look::refused() : Look::failed(errno);
       off = -1;
     }
     if (off >= 0 && set_peek_off(0) < 0)
-      return refused(errno) ? 0 : -1;
+      return refused(errno) ? Look::refused() : Look::failed(errno);
     peek_off = off;
-    return 1;
+    return Look::found(0);
   }
 
   static long set_peek_off(int off) {

@@ -60,9 +60,6 @@ inline bool refused_look(DWORD e) {
          e == ERROR_INVALID_PARAMETER;
 }
 
-// What a pipe's look returns where looking is refused (Input::next).
-constexpr long look_refused = -3;
-
 // Calls call() until it fails other than by an interrupt: the C runtime's
 // calls fail with -1 and errno.
 template <class Call> auto retrying(Call call) -> decltype(call()) {
@@ -73,20 +70,14 @@ template <class Call> auto retrying(Call call) -> decltype(call()) {
   }
 }
 
-// The r bytes at p up to the first Ctrl-Z, which ends the input as text
-// mode ends it: past is set to how many bytes there are from it on, and
-// ended where there is one.
-inline long cut_at_ctrl_z(const unsigned char *p, long r, size_t &past,
-                          bool &ended) {
-  if (r <= 0)
-    return r;
-  const void *z = memchr(p, 0x1a, static_cast<size_t>(r));
+// How many of the n bytes at p come before the first Ctrl-Z, which ends the
+// input as text mode ends it; ended is set where there is one.
+inline size_t cut_at_ctrl_z(const unsigned char *p, size_t n, bool &ended) {
+  const void *z = memchr(p, 0x1a, n);
   if (z == nullptr)
-    return r;
-  const long k = static_cast<const unsigned char *>(z) - p;
-  past = static_cast<size_t>(r - k);
+    return n;
   ended = true;
-  return k;
+  return static_cast<size_t>(static_cast<const unsigned char *>(z) - p);
 }
 
 } // namespace bin2dec

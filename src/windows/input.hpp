@@ -36,25 +36,24 @@ public:
     const DWORD type = GetFileType(in);
     if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
       return errno_of(GetLastError());
-    plain.seek = type == FILE_TYPE_DISK;
-    if (type == FILE_TYPE_PIPE) {
-      const int looked = pipe.start(in);
-      if (looked < 0)
-        return errno;
-      if (looked > 0)
-        piped = true;
-    }
-    return 0;
+    plain.seek_back = type == FILE_TYPE_DISK;
+    if (type != FILE_TYPE_PIPE)
+      return 0;
+    piped = true;
+    return looked(pipe.start(in));
   }
 
-  // The next bytes of standard input, as the reader's source. A pipe whose
-  // look is refused is read from there on, as on Linux.
+  // The next bytes of standard input, as the reader's source: a count, 0 at
+  // the end, or -1 with errno set.
   long next(unsigned char *p, size_t n) {
     if (piped) {
-      const long r = pipe.next(p, n);
-      if (r != look_refused)
-        return r;
-      piped = false;
+      const Look l = pipe.next(p, n);
+      if (const int err = looked(l); err != 0) {
+        errno = err;
+        return -1;
+      }
+      if (l.is == Look::Found)
+        return static_cast<long>(l.n);
     }
     return plain.next(p, n);
   }
@@ -67,6 +66,14 @@ public:
   }
 
 private:
+  // What the pipe's start or look says, taken, as on Linux: where looking is
+  // refused, the pipe is read from here on. The errno of a failure, or 0.
+  int looked(const Look &l) {
+    if (l.is != Look::Found)
+      piped = false;
+    return l.is == Look::Failed ? l.err : 0;
+  }
+
   bool piped = false;
   PlainInput plain;
   PipeInput pipe;

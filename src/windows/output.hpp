@@ -15,9 +15,8 @@ namespace bin2dec {
 // errno of the failure.
 inline int write_answer(const char *s, size_t n, const Input &) {
   while (n > 0) {
-    const int r = _write(1, s, static_cast<unsigned>(n));
-    if (r < 0 && errno == EINTR)
-      continue;
+    const int r =
+        retrying([&] { return _write(1, s, static_cast<unsigned>(n)); });
     if (r < 0)
       return errno;
     if (r == 0)

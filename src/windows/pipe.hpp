@@ -1,70 +1,68 @@
 // A pipe as standard input on Windows, as cmd's | and PowerShell's make it,
-// or a named pipe: looked at with PeekNamedPipe, and only what the reader
-// consumed taken, with ReadFile; the Ctrl-Z that ends the input and what
-// follows it stay in the pipe. A named pipe in message mode is looked at a
-// message at a time, and the rest of the message in which the numeral ends
-// stays in it.
+// or a named pipe: looked at with PeekNamedPipe, and only the bytes that the
+// reader consumed are consumed from it, with ReadFile; the Ctrl-Z that ends
+// the input and what follows it stay in the pipe. A named pipe in message mode
+// is looked at a message at a time, and the rest of the message in which the
+// numeral ends stays in it.
 
 #ifndef BIN2DEC_WINDOWS_PIPE_HPP
 #define BIN2DEC_WINDOWS_PIPE_HPP
 
+#include "../look.hpp"
 #include "calls.hpp"
 
 namespace bin2dec {
 
 class PipeInput {
 public:
-  // Looks at the pipe h, of nothing: 1 where it is to be looked at, 0 where
-  // the look is refused and it is to be read, -1 with errno set where the
-  // look, or the wait for a client, failed. A pipe that has ended says so
-  // when it is looked at again. The server's end of a named pipe that no
-  // client has connected to yet (ERROR_PIPE_LISTENING, or ERROR_BAD_PIPE
-  // under wine) waits for one, as a FIFO's reader waits for a writer.
-  int start(HANDLE h) {
+  // Looks at the pipe h, of nothing: found where it is to be looked at,
+  // refused where it is to be read, failed where the look, or the wait for
+  // a client, failed. A pipe that has ended says so when it is looked at
+  // again. The server's end of a named pipe that no client has connected to
+  // yet (ERROR_PIPE_LISTENING, or ERROR_BAD_PIPE under wine) waits for one,
+  // as a FIFO's reader waits for a writer.
+  Look start(HANDLE h) {
     in = h;
     DWORD there = 0;
     if (PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr))
-      return 1;
+      return Look::found(0);
     DWORD err = GetLastError();
     if (refused_look(err))
-      return 0;
+      return Look::refused();
     if (err == ERROR_BROKEN_PIPE)
-      return 1;
+      return Look::found(0);
     if (err == ERROR_PIPE_LISTENING || err == ERROR_BAD_PIPE) {
       if (ConnectNamedPipe(in, nullptr))
-        return 1;
+        return Look::found(0);
       // A client came after the look (ERROR_PIPE_CONNECTED), or came, wrote
       // and went (ERROR_NO_DATA): what it left is read, then the end.
       err = GetLastError();
       if (err == ERROR_PIPE_CONNECTED || err == ERROR_NO_DATA)
-        return 1;
+        return Look::found(0);
     }
-    errno = errno_of(err);
-    return -1;
+    return Look::failed(errno_of(err));
   }
 
   // Consumes the last look, then looks: a copy of what the pipe holds, up
-  // to n bytes, once it holds something: the count, 0 at the end (every
-  // writer gone, and nothing left), or -1. A read of no bytes waits for
-  // bytes to come, or for the end, and takes none; in message mode it says
-  // that a message has come with ERROR_MORE_DATA. A look in message mode
-  // gives one message.
-  long next(unsigned char *p, size_t n) {
+  // to n bytes, once it holds something; none at the end (every writer
+  // gone, and nothing left). A read of no bytes waits for bytes to come, or
+  // for the end, and consumes none; in message mode it says that a message
+  // has come with ERROR_MORE_DATA. A look in message mode gives one
+  // message.
+  Look next(unsigned char *p, size_t n) {
     scratch = p;
-    if (!take(held))
-      return -1;
+    if (!consume(held))
+      return failed();
     held = 0;
     if (ended)
-      return 0;
+      return Look::found(0);
     for (;;) {
       DWORD got = 0;
       if (!PeekNamedPipe(in, p, static_cast<DWORD>(n), &got, nullptr, nullptr))
-        return refused_look(GetLastError()) ? look_refused : failed();
+        return refused_look(GetLastError()) ? Look::refused() : failed();
       if (got > 0) {
-        size_t past = 0;
-        const long r = cut_at_ctrl_z(p, static_cast<long>(got), past, ended);
-        held = static_cast<size_t>(r);
-        return r;
+        held = cut_at_ctrl_z(p, got, ended);
+        return Look::found(held);
       }
       if (!ReadFile(in, p, 0, &got, nullptr) &&
           GetLastError() != ERROR_MORE_DATA)
@@ -74,20 +72,22 @@ public:
 
   // Consumes what the reader consumed of the last look. The errno of a
   // failure, or 0.
-  int finish(size_t unread) { return take(held - unread) ? 0 : errno; }
+  int finish(size_t unread) {
+    return consume(held - unread) ? 0 : failed().err;
+  }
 
 private:
-  // Takes from the pipe the next n bytes, which a look has found there, into
-  // the reader's block, which has no more use for them. In message mode, a
-  // read shorter than the message takes its bytes and fails with
-  // ERROR_MORE_DATA, and the rest of the message stays. False, with errno
-  // set, where that fails.
-  bool take(size_t n) {
+  // Consumes from the pipe the next n bytes, which a look has found there,
+  // reading them into the reader's block, which has no more use for them.
+  // In message mode, a read shorter than the message consumes its bytes and
+  // fails with ERROR_MORE_DATA, and the rest of the message stays; the end
+  // of the pipe ends it. False where that fails, GetLastError saying why.
+  bool consume(size_t n) {
     while (n > 0) {
       DWORD got = 0;
       if (!ReadFile(in, scratch, static_cast<DWORD>(n), &got, nullptr) &&
           GetLastError() != ERROR_MORE_DATA)
-        return failed() == 0;
+        return GetLastError() == ERROR_BROKEN_PIPE;
       if (got == 0)
         break;
       n -= got;
@@ -95,13 +95,13 @@ private:
     return true;
   }
 
-  // 0 at the end of the pipe, else -1 with errno set.
-  static long failed() {
+  // What GetLastError says of a failed call: the end of the pipe
+  // (ERROR_BROKEN_PIPE), or a failure with an errno whose text fits.
+  static Look failed() {
     const DWORD err = GetLastError();
     if (err == ERROR_BROKEN_PIPE)
-      return 0;
-    errno = errno_of(err);
-    return -1;
+      return Look::found(0);
+    return Look::failed(errno_of(err));
   }
 
   HANDLE in = INVALID_HANDLE_VALUE;
