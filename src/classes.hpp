@@ -1,10 +1,9 @@
 // The classes of bytes that the reader skips runs of (white space, zeros,
-// digits), each tested a byte, a word or a vector at a time.
+// digits), each tested a byte or a word at a time; vector/lanes.hpp tests
+// them a vector at a time.
 
 #ifndef BIN2DEC_CLASSES_HPP
 #define BIN2DEC_CLASSES_HPP
-
-#include "vector.hpp"
 
 #include <stdint.h>
 
@@ -26,10 +25,10 @@ template <unsigned lo, unsigned hi> constexpr Word high_bits_in(Word w) {
 
 // A class of bytes: those in [lo, hi) and those in [lo2, hi2). has() tests
 // one byte (or -1, the end, in none); word_mask() gives the high bit of each
-// byte of a word that belongs; lane_mask() makes each lane of a vector all
-// ones where it belongs, all zeros elsewhere.
-template <unsigned lo, unsigned hi, unsigned lo2 = lo, unsigned hi2 = lo2>
+// byte of a word that belongs.
+template <unsigned lo_, unsigned hi_, unsigned lo2_ = lo_, unsigned hi2_ = lo2_>
 struct Class {
+  static constexpr unsigned lo = lo_, hi = hi_, lo2 = lo2_, hi2 = hi2_;
   static constexpr bool has(int ch) {
     return static_cast<unsigned>(ch) - lo < hi - lo ||
            static_cast<unsigned>(ch) - lo2 < hi2 - lo2;
@@ -37,18 +36,6 @@ struct Class {
   static constexpr Word word_mask(Word w) {
     return high_bits_in<lo, hi>(w) | high_bits_in<lo2, hi2>(w);
   }
-#ifdef BIN2DEC_VECTORS
-  template <class V> static BIN2DEC_INLINE void lane_mask(V &v) {
-    if constexpr (hi2 > lo2) {
-      V v2 = v;
-      lanes_in<lo, hi>(v);
-      lanes_in<lo2, hi2>(v2);
-      v |= v2;
-    } else {
-      lanes_in<lo, hi>(v);
-    }
-  }
-#endif
 };
 
 using Space = Class<'\t', '\r' + 1, ' ', ' ' + 1>;

@@ -7,12 +7,12 @@
 #define BIN2DEC_READER_HPP
 
 #include "classes.hpp"
+#include "vector/run.hpp"
 
 #include <errno.h>
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 namespace bin2dec {
 
@@ -87,35 +87,10 @@ private:
 
   int peek() { return pos < len || fill() ? buf[pos] : -1; }
 
-  // Consumes the bytes of class C that come next. A run of them may be as
-  // long as the input, so it goes many bytes a step: vector steps while
-  // vectors find them all in C, then a word at a time, then a byte at a time
-  // to the end.
+  // Consumes the bytes of class C that come next, block after block.
   template <class C> void skip() {
-    while ((pos < len || fill()) && C::has(buf[pos])) {
-      size_t i = pos; // kept local so that each step needs no store
-#ifdef BIN2DEC_VECTORS
-      i = skip_vectors<C>(buf, i, len, buf[pos]);
-#endif
-      i = words<C>(i);
-      while (i < len && C::has(buf[i]))
-        ++i;
-      pos = i;
-    }
-  }
-
-  // From i, past the whole words of class C: one comparison while they
-  // repeat the byte that began the run (zeros, blanks), the class test where
-  // they do not. That byte is at pos, which is inside the block; i may be at
-  // its end.
-  template <class C> size_t words(size_t i) const {
-    const Word run = ones * buf[pos];
-    for (Word w; len - i >= sizeof w; i += sizeof w) {
-      memcpy(&w, buf + i, sizeof w);
-      if (w != run && C::word_mask(w) != high)
-        break;
-    }
-    return i;
+    while ((pos < len || fill()) && C::has(buf[pos]))
+      pos = past_run<C>(buf, pos, len);
   }
 
   Source &src;

@@ -69,7 +69,7 @@ template <class C>
 __attribute__((target("avx2"))) void check_wide(const char *name) {
   check_lanes<C, bin2dec::WideVec>(
       name, [](bin2dec::WideVec & v) __attribute__((always_inline)) {
-        C::lane_mask(v);
+        bin2dec::lanes_of<C>(v);
       },
       0xff);
 }
@@ -81,7 +81,7 @@ template <class C> void check(const char *name, const char *bytes) {
       name, [](bin2dec::Word &w) { w = C::word_mask(w); }, 0x80);
 #ifdef BIN2DEC_VECTORS
   check_lanes<C, bin2dec::Vec>(
-      name, [](bin2dec::Vec &v) { C::lane_mask(v); }, 0xff);
+      name, [](bin2dec::Vec &v) { bin2dec::lanes_of<C>(v); }, 0xff);
 #endif
 #ifdef BIN2DEC_WIDE
   if (bin2dec::has_avx2())

@@ -1,16 +1,17 @@
-// x86's vectors, for vector.hpp: SSE2's 16 bytes, and on x86-64 AVX2's 32
-// where the processor has them. The program is built for every x86-64
+// x86's lanes and its choice of steps: SSE2's 16 bytes, and on x86-64 AVX2's
+// 32 where the processor has them. The program is built for every x86-64
 // processor, so it asks at run time.
 
 #ifndef BIN2DEC_VECTOR_X86_HPP
 #define BIN2DEC_VECTOR_X86_HPP
 
+#include "steps.hpp"
+
 #include <cpuid.h>
+#include <stddef.h>
 #include <string.h>
 
 namespace bin2dec {
-
-#define BIN2DEC_VECTORS 1
 
 // SSE2's mask of the lanes' high bits.
 template <> struct Lanes<Vec> {
@@ -78,12 +79,16 @@ __attribute__((target("avx2"))) size_t
 wide_steps(const unsigned char *p, size_t i, size_t len, unsigned char run) {
   return steps<C, WideVec>(p, i, len, run);
 }
+
+constexpr size_t widest_step = step<WideVec>;
+#else
+constexpr size_t widest_step = step<Vec>;
 #endif
 
 // From i, past the whole vector steps of class C in p[0, len): AVX2's where
 // the processor has them, SSE2's elsewhere.
 template <class C>
-BIN2DEC_INLINE size_t skip_vectors(const unsigned char *p, size_t i, size_t len,
+BIN2DEC_INLINE size_t vector_steps(const unsigned char *p, size_t i, size_t len,
                                    unsigned char run) {
 #ifdef BIN2DEC_WIDE
   if (len - i >= step<WideVec>) {

@@ -1,14 +1,15 @@
-// ARM's NEON vectors, for vector.hpp: 16 bytes.
+// ARM's lanes and its steps: NEON's 16 bytes.
 
 #ifndef BIN2DEC_VECTOR_NEON_HPP
 #define BIN2DEC_VECTOR_NEON_HPP
 
+#include "steps.hpp"
+
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 namespace bin2dec {
-
-#define BIN2DEC_VECTORS 1
 
 // AArch64's horizontal minimum; 32-bit ARM has none, and ANDs the vector's
 // words.
@@ -27,8 +28,10 @@ template <> struct Lanes<Vec> {
   }
 };
 
+constexpr size_t widest_step = step<Vec>;
+
 template <class C>
-BIN2DEC_INLINE size_t skip_vectors(const unsigned char *p, size_t i, size_t len,
+BIN2DEC_INLINE size_t vector_steps(const unsigned char *p, size_t i, size_t len,
                                    unsigned char run) {
   return steps<C, Vec>(p, i, len, run);
 }

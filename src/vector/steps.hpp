@@ -1,0 +1,71 @@
+// The reader's loops over a run of one class of bytes, generic over the
+// target: steps of four vectors of type V (lanes.hpp), and words, which
+// every target has. docs/design.md tells the loop whole.
+
+#ifndef BIN2DEC_VECTOR_STEPS_HPP
+#define BIN2DEC_VECTOR_STEPS_HPP
+
+#include "../classes.hpp"
+#include "lanes.hpp"
+
+#include <stddef.h>
+#include <string.h>
+
+namespace bin2dec {
+
+// A step of the vector loop: four vectors, ANDed before one test.
+template <class V> constexpr size_t step = 4 * sizeof(V);
+
+// Whether test makes every lane of the step at p all ones. The lanes are
+// only ANDed, so the answer cannot depend on the byte order.
+template <class V, class Test>
+BIN2DEC_INLINE bool step_passes(const unsigned char *p, Test test) {
+  V m;
+  load(m, p);
+  test(m);
+#pragma GCC unroll 16
+  for (size_t k = sizeof m; k < step<V>; k += sizeof m) {
+    V v;
+    load(v, p + k);
+    test(v);
+    m &= v;
+  }
+  return Lanes<V>::every(m);
+}
+
+// From i, past the whole steps of p[0, len) whose bytes are all of class C,
+// run being the byte that began the run: one comparison a vector while the
+// steps repeat it, as long runs of white space and zeros mostly do; from the
+// first step that does not, the class test, to the end.
+template <class C, class V>
+BIN2DEC_INLINE size_t steps(const unsigned char *p, size_t i, size_t len,
+                            unsigned char run) {
+  V same;
+  memset(&same, run, sizeof same);
+  const auto repeats = [&same](V &v) { v = reinterpret_cast<V>(v == same); };
+  while (len - i >= step<V> && step_passes<V>(p + i, repeats))
+    i += step<V>;
+  const auto in = [](V &v) { lanes_of<C>(v); };
+  while (len - i >= step<V> && step_passes<V>(p + i, in))
+    i += step<V>;
+  return i;
+}
+
+// From i, past the whole words of p[0, len) of class C, the same way a word
+// at a time: one comparison while they repeat run, the class test where
+// they do not.
+template <class C>
+BIN2DEC_INLINE size_t words(const unsigned char *p, size_t i, size_t len,
+                            unsigned char run) {
+  const Word same = ones * run;
+  for (Word w; len - i >= sizeof w; i += sizeof w) {
+    memcpy(&w, p + i, sizeof w);
+    if (w != same && C::word_mask(w) != high)
+      break;
+  }
+  return i;
+}
+
+} // namespace bin2dec
+
+#endif
