@@ -3,7 +3,7 @@
 // answer and leave; TcpReset, a failure that the peer makes. The sweep
 // beside it (sweep_test.cpp) fails every call of a clean run in turn.
 
-#include "sweep.hpp"
+#include "harness/sweep.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,9 +33,9 @@ struct Traced {
 };
 constexpr Traced file_named{Medium::File, Named::Input},
     output_named{Medium::File, Named::Output},
-    fifo_named{Medium::Fifo, Named::Input},
-    fifo_calls{Medium::Fifo, Named::Nothing},
-    fifo_null{Medium::Fifo, Named::Null},
+    fifo_named{Medium::NamedPipe, Named::Input},
+    fifo_calls{Medium::NamedPipe, Named::Nothing},
+    fifo_null{Medium::NamedPipe, Named::Null},
     socket_named{Medium::Socket, Named::Input};
 
 struct Fault {
@@ -69,7 +69,7 @@ int open_traced(const Fault &c, const Scratch &tmp) {
     return -1;
   if (writer >= 0) {
     // Room for inputs of more than one of the program's blocks.
-    if (c.traced.medium == Medium::Fifo)
+    if (c.traced.medium == Medium::NamedPipe)
       fcntl(writer, F_SETPIPE_SZ, 1 << 20);
     EXPECT_EQ(write(writer, c.input.data(), c.input.size()),
               static_cast<ssize_t>(c.input.size()));
@@ -102,7 +102,7 @@ TEST_P(InjectedFault, Reported) {
         : named == Named::Output ? tmp.path("out")
         : c.traced.medium == Medium::Socket
             ? "socket:[" + std::to_string(st.st_ino) + "]"
-            : tmp.path(c.traced.medium == Medium::Fifo ? "fifo" : "in"));
+            : tmp.path(c.traced.medium == Medium::NamedPipe ? "fifo" : "in"));
   }
   for (const auto &e : c.inject) {
     strace.push_back("-e");
@@ -110,10 +110,7 @@ TEST_P(InjectedFault, Reported) {
   }
   const Result r = run_on(tmp, {.in = in, .prefix = strace});
   if (c.peek_off >= 0) {
-    int off = -2;
-    socklen_t len = sizeof off;
-    getsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &off, &len);
-    EXPECT_EQ(off, c.left_off);
+    EXPECT_EQ(peek_offset(in), c.left_off);
   }
   const std::string rest = rest_of(in);
   close(in);

@@ -256,10 +256,18 @@ const Conversation conversations[] = {
     {"PipeLineWhileOpen", Medium::Pipe, {"7 1010101\n"}, false, "85"},
     // A CR is white space that needs no byte after it.
     {"PipeCarriageReturnWhileOpen", Medium::Pipe, {"7 101\r"}, false, "5"},
-    {"NonBlockingPipePieces", Medium::NonBlocking, {"7 1", "01"}, true, "5"},
-    {"NonBlockingPipeWhileOpen", Medium::NonBlocking, {"7 101\n"}, false, "5"},
+    {"NonBlockingPipePieces",
+     Medium::NonBlockingPipe,
+     {"7 1", "01"},
+     true,
+     "5"},
+    {"NonBlockingPipeWhileOpen",
+     Medium::NonBlockingPipe,
+     {"7 101\n"},
+     false,
+     "5"},
     {"NonBlockingPipePiecesWhileOpen",
-     Medium::NonBlocking,
+     Medium::NonBlockingPipe,
      {"7 1", "01\n"},
      false,
      "5"},
@@ -278,9 +286,10 @@ INSTANTIATE_TEST_SUITE_P(Live, LiveInput, testing::ValuesIn(conversations),
 // input there from the start (which covers an emulator's own start-up).
 TEST(NonBlockingPipe, WaitIsIdle) {
   const auto wait = std::chrono::seconds(1);
-  const Result at_once = converse(Medium::NonBlocking, {"7 101\n"}, false,
+  const Result at_once = converse(Medium::NonBlockingPipe, {"7 101\n"}, false,
                                   std::chrono::milliseconds(0));
-  const Result waited = converse(Medium::NonBlocking, {"7 101\n"}, false, wait);
+  const Result waited =
+      converse(Medium::NonBlockingPipe, {"7 101\n"}, false, wait);
   EXPECT_EQ(at_once.out, "5");
   EXPECT_EQ(waited.out, "5");
   EXPECT_LT(waited.cpu - at_once.cpu, 0.1)
@@ -324,7 +333,7 @@ TEST(StoppedAndContinued, SocketWithTimeout) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(write(sv[1], "7 101", 5), 5);
   close(sv[1]);
-  const int status = finish(pid);
+  const int status = reap(pid);
   EXPECT_EQ(slurp(tmp.path("out")), "5");
   EXPECT_EQ(slurp(tmp.path("err")), "");
   EXPECT_EQ(status, 0);

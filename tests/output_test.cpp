@@ -196,7 +196,7 @@ TEST(NonBlockingOutput, FullPipeWaitedFor) {
                                                  std::chrono::seconds(30));
   close(in[1]);
   close(out[0]);
-  EXPECT_EQ(finish(pid), 0);
+  EXPECT_EQ(reap(pid), 0);
   EXPECT_EQ(got.size(), filled + 1);
   EXPECT_EQ(got.substr(std::min(filled, got.size())), "5");
   EXPECT_EQ(slurp(tmp.path("err")), "");

@@ -23,7 +23,7 @@
 //                program's own open, which fails the case.
 // Each case is one medium and one output (`rows`); it prints its table.
 
-#include "sweep.hpp"
+#include "harness/sweep.hpp"
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -266,10 +266,10 @@ const Row rows[] = {
     {Medium::File, Out::Pipe},
     {Medium::Pipe, Out::Pipe},
     {Medium::Pipe, Out::Pipe, true},
-    {Medium::Packet, Out::Pipe},
-    {Medium::NonBlocking, Out::Pipe},
-    {Medium::NonBlocking, Out::Pipe, true},
-    {Medium::Fifo, Out::Pipe},
+    {Medium::PacketPipe, Out::Pipe},
+    {Medium::NonBlockingPipe, Out::Pipe},
+    {Medium::NonBlockingPipe, Out::Pipe, true},
+    {Medium::NamedPipe, Out::Pipe},
     {Medium::Socket, Out::Pipe},
     {Medium::NonBlockingSocket, Out::Pipe, true},
     {Medium::SocketPeekOffset, Out::Pipe},
@@ -281,7 +281,7 @@ const Row rows[] = {
     {Medium::Pipe, Out::FullPipe},
     {Medium::Socket, Out::FullPipe},
     {Medium::Pipe, Out::Pipe, false, true},
-    {Medium::Packet, Out::Pipe, false, true},
+    {Medium::PacketPipe, Out::Pipe, false, true},
     {Medium::Socket, Out::Pipe, false, true},
 };
 

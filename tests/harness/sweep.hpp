@@ -8,7 +8,7 @@
 #ifndef BIN2DEC_SWEEP_HPP
 #define BIN2DEC_SWEEP_HPP
 
-#include "harness.hpp"
+#include "../harness.hpp"
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -259,7 +259,7 @@ inline Outcome run_traced(const Row &row,
     else
       o.out = got.substr(filled);
   }
-  o.status = pid > 0 ? finish(pid) : -1;
+  o.status = pid > 0 ? reap(pid) : -1;
   if (row.out == Out::File)
     o.out = slurp(tmp.path("out"));
   o.err = slurp(tmp.path("err"));
@@ -267,9 +267,7 @@ inline Outcome run_traced(const Row &row,
   o.left = left_open(o.log);
 
   if (is_socket(row.in)) {
-    socklen_t len = sizeof o.offset;
-    if (getsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &o.offset, &len) != 0)
-      o.offset = -1;
+    o.offset = peek_offset(in);
     const int off = -1;
     setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off);
   }
@@ -404,7 +402,7 @@ inline Outcome run_windows(const WinRow &row, const std::string &fault) {
                                      std::chrono::seconds(30));
       close(out[0]);
     }
-    o.status = pid > 0 ? finish(pid) : -1;
+    o.status = pid > 0 ? reap(pid) : -1;
     if (row.out == Out::File)
       o.out = slurp(tmp.path("out"));
     o.err = slurp(tmp.path("err"));
