@@ -50,6 +50,9 @@ struct Fault {
   std::optional<std::string> rest = std::nullopt;
   // A socket's peek offset before the run, where it has one, and after.
   int peek_off = -1, left_off = -1;
+
+  // The input's medium, which ends the case's name.
+  Medium on() const { return traced.medium; }
 };
 
 // Whether strace sees the program's own opens and closes, which only a case
@@ -188,8 +191,8 @@ const Fault faults[] = {
      .traced = fifo_named,
      .out = "5",
      .rest = " rest"},
-    // Each take of a block past a refused splice reads it, and opens
-    // nothing more.
+    // Each block consumed past a refused splice is read, and nothing more
+    // is opened.
     {.name = "SpliceRefusedOpensNoMore",
      .input = std::string(200000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EPERM"},
@@ -273,7 +276,7 @@ const Fault faults[] = {
      .out = "5",
      .rest = ""},
     // The last setsockopt sets the peek offset back by what was taken:
-    // refused, the offset stays where the looks and takes left it; failed,
+    // refused, the offset stays where the looks and consuming left it; failed,
     // it is a read error.
     {.name = "PeekOffsetSetBackRefused",
      .input = "0 101 0 11 rest",
@@ -316,7 +319,7 @@ const Fault faults[] = {
      .rest = "0 101 0 11 rest",
      .peek_off = 7,
      .left_off = 15},
-    // A failed run takes nothing more: the block that it had looked at
+    // A failed run consumes nothing more: the block that it had looked at
     // stays in the input.
     {.name = "BlockTakeFailsTakesNothing",
      .input = std::string(70000, ' ') + "7 101 rest",
@@ -424,14 +427,8 @@ const Fault faults[] = {
      1},
 };
 
-// A row's name ends in its input's medium.
-std::string fault_name(const testing::TestParamInfo<Fault> &info) {
-  return info.param.name + std::string("On") +
-         CaseName::of(info.param.traced.medium);
-}
-
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFault, testing::ValuesIn(faults),
-                         fault_name);
+                         CaseName{});
 
 // A TCP connection reset by its peer when only part of the pair has come is
 // a failure to read, not the end of the input.

@@ -1,13 +1,15 @@
-// The fault sweep: on every medium, each of the program's own system calls
-// fails in turn, one occurrence and one errno a run, and every outcome must be
-// one that the man page allows. A clean run under strace lists the calls
-// (after the C library's start-up, from the program's first look at standard
-// input); then each occurrence fails with each errno of the classes that
-// apply to its call (`errnos`), and the outcome is classed:
+// The fault sweeps, Linux's and Windows', both through the one driver of
+// harness/sweep.hpp: on every medium, each of the program's own calls fails
+// in turn, one occurrence and one error a run, and every outcome must be one
+// that the man page allows. On Linux a clean run under strace lists the
+// calls (after the C library's start-up, from the program's first look at
+// standard input); then each occurrence fails with each errno of the kinds
+// that apply to its call (`errnos`), and the outcome is judged, by each
+// system's `verdict`:
 //   kept         status 0, the answer, and the rest and the peek offset
 //                exactly as with no fault;
 //   offset left  as kept, but for the peek offset, which a refused setting
-//                of it leaves where the looks and takes left it;
+//                of it leaves where the looks and consuming left it;
 //   read         status 0, the answer, and the rest that a plain reader of
 //                whole blocks leaves: only for a refusal of a call that the
 //                program does without (`falls_back`), or no descriptor left;
@@ -21,18 +23,13 @@
 //                of a call that the program cannot do without (`needed`);
 //   wrong        anything else, or any run that leaves a descriptor of the
 //                program's own open, which fails the case.
+// Which verdicts each kind of error allows is each system's `rules`, a table.
 // Each case is one medium and one output (`rows`); it prints its table.
 
 #include "harness/sweep.hpp"
 
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,18 +37,15 @@ namespace {
 
 using namespace suite;
 
-enum Class { Refusal, NoDescriptor, Interrupted, WouldBlock, Failure };
+// An errno to fail a call with, and the C library's reason for it.
+Error linux_error(int e, const char *name, Kind kind) {
+  return {static_cast<unsigned long>(e), name, kind, std::strerror(e)};
+}
 
-struct Errno {
-  int e;
-  const char *name;
-  Class cls;
-};
-
-// The errnos that a call is failed with, by class: a refusal (no such call,
+// The errnos that a call is failed with, by kind: a refusal (no such call,
 // not allowed, not for this descriptor), no descriptor left, an interrupt,
 // a non-blocking descriptor's refusal to wait, and a failure.
-std::vector<Errno> errnos(const Call &c, Medium in) {
+std::vector<Error> errnos(const Call &c, Medium in) {
   const std::string &n = c.name;
   const auto is = [&n](std::initializer_list<const char *> names) {
     for (const char *x : names)
@@ -60,36 +54,36 @@ std::vector<Errno> errnos(const Call &c, Medium in) {
     return false;
   };
   // No kernel refuses a close, nor says that one would block.
-  std::vector<Errno> r;
+  std::vector<Error> r;
   if (n != "close")
-    r = {{ENOSYS, "ENOSYS", Refusal},
-         {EPERM, "EPERM", Refusal},
-         {EINVAL, "EINVAL", Refusal}};
+    r = {linux_error(ENOSYS, "ENOSYS", Kind::Refusal),
+         linux_error(EPERM, "EPERM", Kind::Refusal),
+         linux_error(EINVAL, "EINVAL", Kind::Refusal)};
   const bool peek_off = c.line.find("SO_PEEK_OFF") != std::string::npos;
   if (is({"getsockopt", "setsockopt"})) {
     // No kernel says that a socket with a peek offset has none.
     if (!(peek_off && in == Medium::SocketPeekOffset))
-      r.push_back({EOPNOTSUPP, "EOPNOTSUPP", Refusal});
-    r.push_back({ENOPROTOOPT, "ENOPROTOOPT", Refusal});
+      r.push_back(linux_error(EOPNOTSUPP, "EOPNOTSUPP", Kind::Refusal));
+    r.push_back(linux_error(ENOPROTOOPT, "ENOPROTOOPT", Kind::Refusal));
   }
   if (n == "lseek")
-    r.push_back({ESPIPE, "ESPIPE", Refusal});
+    r.push_back(linux_error(ESPIPE, "ESPIPE", Kind::Refusal));
   if (is({"pipe2", "open", "openat"})) {
-    r.push_back({EMFILE, "EMFILE", NoDescriptor});
-    r.push_back({ENFILE, "ENFILE", NoDescriptor});
+    r.push_back(linux_error(EMFILE, "EMFILE", Kind::NoDescriptor));
+    r.push_back(linux_error(ENFILE, "ENFILE", Kind::NoDescriptor));
   }
   // Every call is tried again when interrupted or when it would block:
   // an interrupted close has closed its descriptor all the same.
-  r.push_back({EINTR, "EINTR", Interrupted});
+  r.push_back(linux_error(EINTR, "EINTR", Kind::Interrupted));
   if (n != "close")
-    r.push_back({EAGAIN, "EAGAIN", WouldBlock});
-  r.push_back({EIO, "EIO", Failure});
-  r.push_back({ENOMEM, "ENOMEM", Failure});
+    r.push_back(linux_error(EAGAIN, "EAGAIN", Kind::WouldBlock));
+  r.push_back(linux_error(EIO, "EIO", Kind::Failure));
+  r.push_back(linux_error(ENOMEM, "ENOMEM", Kind::Failure));
   if (n == "recvfrom")
-    r.push_back({ECONNRESET, "ECONNRESET", Failure});
+    r.push_back(linux_error(ECONNRESET, "ECONNRESET", Kind::Failure));
   if (is({"write", "pwrite64"})) {
-    r.push_back({ENOSPC, "ENOSPC", Failure});
-    r.push_back({EPIPE, "EPIPE", Failure});
+    r.push_back(linux_error(ENOSPC, "ENOSPC", Kind::Failure));
+    r.push_back(linux_error(EPIPE, "EPIPE", Kind::Failure));
   }
   return r;
 }
@@ -140,123 +134,118 @@ bool needed(const Call &c) {
   return asks(c) && c.fd == 1;
 }
 
+// The Linux sweep, for the driver: the program under strace.
+struct Linux {
+  using Row = suite::Row;
+  static std::string name(const Row &row) { return name_of(row); }
+  static Outcome run(const Row &row, const std::string &fault) {
+    return run_traced(row, fault.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{fault});
+  }
+  // Where no fault came: as the man page says every medium leaves it.
+  static std::string clean(const Row &row, const Outcome &o) {
+    if (o.status != 0 || o.out != "5" || o.rest != " 0 11 rest")
+      return "status " + std::to_string(o.status) + ", out \"" + o.out +
+             "\", rest \"" + o.rest + "\"";
+    if (row.in == Medium::SocketPeekOffset && o.offset != 0)
+      return "peek offset " + std::to_string(o.offset);
+    return "";
+  }
+  static std::vector<Call> calls(const std::string &log) {
+    return calls_of(log);
+  }
+  static std::vector<Error> errors(const Call &c, const Row &row) {
+    return errnos(c, row.in);
+  }
+  static std::string fault(const Call &c, const Error &e) {
+    return "inject=" + c.name + ":error=" + e.name +
+           ":when=" + std::to_string(c.nth);
+  }
+  static Verdict verdict(const Row &row, const Outcome &clean, const Call &c,
+                         const Error &e, const Outcome &o) {
+    const std::string input = text_of(row);
+    const bool output = c.fd == 1 && c.name != "read" && c.name != "recvfrom";
+    const std::string reason = std::string(output ? "bin2dec: write error: "
+                                                  : "bin2dec: read error: ") +
+                               e.reason + "\n";
+    const std::string written = "bin2dec: write error: " + e.reason + "\n";
+    const std::size_t taken = taken_before_fault(o.log);
+    const bool answered = o.status == 0 && o.out == "5" && o.err.empty();
+    // What a plain reader of whole blocks leaves: all of this input taken,
+    // and the peek offset back by all of it.
+    const std::string plain_rest;
+    const int plain_offset =
+        row.in == Medium::SocketPeekOffset ? 0 : clean.offset;
+    // Whatever the outcome, the program closes what it opened.
+    if (!o.left.empty())
+      return Verdict::Wrong;
+    if (answered && o.rest == clean.rest && o.offset == clean.offset)
+      return Verdict::Kept;
+    if (answered && o.rest == clean.rest && c.name == "setsockopt")
+      return Verdict::OffsetLeft;
+    if (answered && o.rest == plain_rest && o.offset == plain_offset)
+      return Verdict::Read;
+    if (o.status == 1 && o.out.empty() &&
+        (o.err == written || o.err == musl_reasons(written)) &&
+        o.rest == plain_rest)
+      return Verdict::Withheld;
+    if (o.status == 1 &&
+        // What was written before a write failed stays written.
+        o.out == std::string("5").substr(0, output ? o.out.size() : 0) &&
+        (o.err == reason || o.err == musl_reasons(reason)) &&
+        taken <= input.size() && o.rest == input.substr(taken) &&
+        // A failed setting of the offset leaves it where it was.
+        (!is_socket(row.in) || c.name == "setsockopt" ||
+         o.offset == (o.offset < 0 ? -1
+                      : static_cast<int>(taken) >= start_offset
+                          ? 0
+                          : start_offset - static_cast<int>(taken))))
+      return Verdict::Reported;
+    return Verdict::Wrong;
+  }
+  static const std::vector<Rule<Row>> &rules();
+};
+
+// Standard input asked what it is, with a file as output, which might be
+// it.
+bool asks_input_of_a_file(const Row &row, const Call &c) {
+  return asks(c) && c.fd == 0 &&
+         (row.out == Out::File || row.out == Out::Shared);
+}
+
+// Which outcomes each kind of error allows: an interrupt or a refusal to
+// wait must change nothing; a refusal may make the program read instead,
+// of a call that it does without, or leave the peek offset where its looks
+// left it, or withhold the answer from a file that might be the input, or
+// be reported, of a call that it needs; no descriptor may make it read; a
+// failure is reported, or changes nothing of a harmless call.
+const std::vector<Rule<Row>> &Linux::rules() {
+  static const std::vector<Rule<Row>> r = {
+      {Kind::Interrupted, Verdict::Kept},
+      {Kind::WouldBlock, Verdict::Kept},
+      {Kind::Refusal, Verdict::Kept},
+      {Kind::Refusal, Verdict::OffsetLeft},
+      {Kind::Refusal, Verdict::Read,
+       [](const Row &, const Call &c) { return falls_back(c); }},
+      {Kind::Refusal, Verdict::Withheld, asks_input_of_a_file},
+      {Kind::Refusal, Verdict::Reported,
+       [](const Row &, const Call &c) { return needed(c); }},
+      {Kind::NoDescriptor, Verdict::Kept},
+      {Kind::NoDescriptor, Verdict::Read,
+       [](const Row &, const Call &c) { return falls_back(c); }},
+      {Kind::Failure, Verdict::Kept,
+       [](const Row &, const Call &c) { return harmless(c); }},
+      {Kind::Failure, Verdict::Reported},
+  };
+  return r;
+}
+
 class FaultSweep : public testing::TestWithParam<Row> {};
 
 TEST_P(FaultSweep, EveryCallFailsInTurn) {
-  const Row &row = GetParam();
-  const std::string input = text_of(row);
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
-  const bool socket = is_socket(row.in);
-  const Outcome clean = run_traced(row, {});
-  // Where no fault came: as the man page says every medium leaves it.
-  ASSERT_EQ(clean.status, 0) << clean.err << clean.log;
-  ASSERT_EQ(clean.out, "5");
-  ASSERT_EQ(clean.rest, " 0 11 rest");
-  if (row.in == Medium::SocketPeekOffset) {
-    ASSERT_EQ(clean.offset, 0);
-  }
-  const std::vector<Call> calls = calls_of(clean.log);
-  ASSERT_FALSE(calls.empty()) << "no call of the program's own in\n"
-                              << clean.log;
-  // What a plain reader of whole blocks leaves: all of this input taken,
-  // and the peek offset back by all of it.
-  const std::string plain_rest;
-  const int plain_offset =
-      row.in == Medium::SocketPeekOffset ? 0 : clean.offset;
-
-  std::map<Verdict, int> counts;
-  std::ostringstream table;
-  int wrong = 0;
-  for (const Call &c : calls) {
-    for (const Errno &e : errnos(c, row.in)) {
-      const std::string inject = "inject=" + c.name + ":error=" + e.name +
-                                 ":when=" + std::to_string(c.nth);
-      const Outcome o = run_traced(row, {inject});
-      const bool output = c.fd == 1 && c.name != "read" && c.name != "recvfrom";
-      const std::string reason = std::string(output ? "bin2dec: write error: "
-                                                    : "bin2dec: read error: ") +
-                                 std::strerror(e.e) + "\n";
-      const std::string written =
-          std::string("bin2dec: write error: ") + std::strerror(e.e) + "\n";
-      const std::size_t taken = taken_before_fault(o.log);
-      const bool answered = o.status == 0 && o.out == "5" && o.err.empty();
-      Verdict v = Verdict::Wrong;
-      if (answered && o.rest == clean.rest && o.offset == clean.offset)
-        v = Verdict::Kept;
-      else if (answered && o.rest == clean.rest && c.name == "setsockopt")
-        v = Verdict::OffsetLeft;
-      else if (answered && o.rest == plain_rest && o.offset == plain_offset)
-        v = Verdict::Read;
-      else if (o.status == 1 && o.out.empty() &&
-               (o.err == written || o.err == musl_reasons(written)) &&
-               o.rest == plain_rest)
-        v = Verdict::Withheld;
-      else if (o.status == 1 &&
-               // What was written before a write failed stays written.
-               o.out == std::string("5").substr(0, output ? o.out.size() : 0) &&
-               (o.err == reason || o.err == musl_reasons(reason)) &&
-               taken <= input.size() && o.rest == input.substr(taken) &&
-               // A failed setting of the offset leaves it where it was.
-               (!socket || c.name == "setsockopt" ||
-                o.offset == (o.offset < 0 ? -1
-                             : static_cast<int>(taken) >= start_offset
-                                 ? 0
-                                 : start_offset - static_cast<int>(taken))))
-        v = Verdict::Reported;
-      // Whatever the outcome, the program closes what it opened.
-      if (!o.left.empty())
-        v = Verdict::Wrong;
-      // Which outcomes each class allows.
-      bool allowed = false;
-      switch (e.cls) {
-      case Interrupted:
-      case WouldBlock:
-        allowed = v == Verdict::Kept;
-        break;
-      case Refusal:
-        // Refused the last setting of the peek offset, the program leaves
-        // it where its looks and takes left it.
-        allowed = v == Verdict::Kept || v == Verdict::OffsetLeft ||
-                  (v == Verdict::Read && falls_back(c)) ||
-                  (v == Verdict::Withheld && asks(c) && c.fd == 0 &&
-                   (row.out == Out::File || row.out == Out::Shared)) ||
-                  (v == Verdict::Reported && needed(c));
-        break;
-      case NoDescriptor:
-        allowed = v == Verdict::Kept || (v == Verdict::Read && falls_back(c));
-        break;
-      case Failure:
-        allowed = (v == Verdict::Kept && harmless(c)) || v == Verdict::Reported;
-        break;
-      }
-      ++counts[v];
-      char line[160];
-      std::snprintf(line, sizeof line, "%-18s %-11s %3d %-12s %s%s\n",
-                    name_of(row).c_str(), c.name.c_str(), c.nth, e.name,
-                    verdict_name(v), allowed ? "" : "  <- not allowed");
-      table << line;
-      if (!allowed) {
-        ++wrong;
-        ADD_FAILURE() << name_of(row) << ": " << c.line << " failing with "
-                      << e.name << " gave status " << o.status << ", out \""
-                      << o.out << "\", err \"" << o.err << "\", rest \""
-                      << o.rest << "\", offset " << o.offset << ", " << taken
-                      << " bytes taken before it, " << o.left.size()
-                      << " descriptors left open";
-      }
-    }
-  }
-  int runs = 0;
-  for (const auto &[v, n] : counts)
-    runs += n;
-  std::printf("%s%s: %d runs: %d kept, %d offset left, %d read, %d "
-              "withheld, %d reported, %d wrong\n",
-              table.str().c_str(), name_of(row).c_str(), runs,
-              counts[Verdict::Kept], counts[Verdict::OffsetLeft],
-              counts[Verdict::Read], counts[Verdict::Withheld],
-              counts[Verdict::Reported], counts[Verdict::Wrong]);
-  EXPECT_EQ(wrong, 0);
+  sweep<Linux>(GetParam());
 }
 
 // Every medium of the harness's that holds bytes written before the run,
@@ -314,23 +303,6 @@ enum : unsigned long {
   ERROR_IO_DEVICE_ = 1117
 };
 
-enum WinClass {
-  WinRefusal,
-  WinFailure,
-  WinMoreData,
-  WinInterrupted,
-  WinNoClient
-};
-
-struct WinError {
-  unsigned long code;
-  const char *name;
-  WinClass cls;
-  // The reason that a failure is reported with: the C runtime's text for
-  // the errno that the error stands for.
-  const char *reason;
-};
-
 // Whether the medium is the server's end of a named pipe.
 bool server_end(Medium m) {
   return m == Medium::WinListeningPipe || m == Medium::WinConnectedPipe ||
@@ -341,49 +313,135 @@ bool server_end(Medium m) {
 // handle does not offer the call), a failure, and ERROR_MORE_DATA for a read
 // of a message-mode pipe; for the C runtime's, errnos, which it numbers as
 // Linux does, EINVAL and ESPIPE being a refusal of a seek.
-std::vector<WinError> windows_errors(const WinCall &c, Medium in) {
+std::vector<Error> windows_errors(const Call &c, Medium in) {
   if (c.name[0] == '_') {
-    const WinClass seek = c.name == "_lseeki64" ? WinRefusal : WinFailure;
-    return {{EBADF, "EBADF", WinFailure, "Bad file descriptor"},
-            {EIO, "EIO", WinFailure, "Input/output error"},
-            {EINTR, "EINTR", WinInterrupted, ""},
-            {ENOSPC, "ENOSPC", WinFailure, "No space left on device"},
+    const Kind seek = c.name == "_lseeki64" ? Kind::Refusal : Kind::Failure;
+    return {{EBADF, "EBADF", Kind::Failure, "Bad file descriptor"},
+            {EIO, "EIO", Kind::Failure, "Input/output error"},
+            {EINTR, "EINTR", Kind::Interrupted, ""},
+            {ENOSPC, "ENOSPC", Kind::Failure, "No space left on device"},
             {EINVAL, "EINVAL", seek, "Invalid argument"},
             {ESPIPE, "ESPIPE", seek, "Illegal seek"}};
   }
-  std::vector<WinError> r = {
-      {ERROR_INVALID_FUNCTION_, "ERROR_INVALID_FUNCTION", WinRefusal,
-       "Function not implemented"},
-      {ERROR_NOT_SUPPORTED_, "ERROR_NOT_SUPPORTED", WinRefusal,
-       "Function not implemented"},
-      {ERROR_INVALID_PARAMETER_, "ERROR_INVALID_PARAMETER", WinRefusal,
-       "Invalid argument"},
-      {ERROR_INVALID_HANDLE_, "ERROR_INVALID_HANDLE", WinFailure,
-       "Bad file descriptor"},
-      {ERROR_ACCESS_DENIED_, "ERROR_ACCESS_DENIED", WinFailure,
-       "Permission denied"},
-      {ERROR_NOT_ENOUGH_MEMORY_, "ERROR_NOT_ENOUGH_MEMORY", WinFailure,
-       "Cannot allocate memory"},
-      {ERROR_OUTOFMEMORY_, "ERROR_OUTOFMEMORY", WinFailure,
-       "Cannot allocate memory"},
-      {ERROR_OPERATION_ABORTED_, "ERROR_OPERATION_ABORTED", WinFailure,
-       "Interrupted system call"},
-      {ERROR_IO_DEVICE_, "ERROR_IO_DEVICE", WinFailure, "Input/output error"}};
+  std::vector<Error> r = {{ERROR_INVALID_FUNCTION_, "ERROR_INVALID_FUNCTION",
+                           Kind::Refusal, "Function not implemented"},
+                          {ERROR_NOT_SUPPORTED_, "ERROR_NOT_SUPPORTED",
+                           Kind::Refusal, "Function not implemented"},
+                          {ERROR_INVALID_PARAMETER_, "ERROR_INVALID_PARAMETER",
+                           Kind::Refusal, "Invalid argument"},
+                          {ERROR_INVALID_HANDLE_, "ERROR_INVALID_HANDLE",
+                           Kind::Failure, "Bad file descriptor"},
+                          {ERROR_ACCESS_DENIED_, "ERROR_ACCESS_DENIED",
+                           Kind::Failure, "Permission denied"},
+                          {ERROR_NOT_ENOUGH_MEMORY_, "ERROR_NOT_ENOUGH_MEMORY",
+                           Kind::Failure, "Cannot allocate memory"},
+                          {ERROR_OUTOFMEMORY_, "ERROR_OUTOFMEMORY",
+                           Kind::Failure, "Cannot allocate memory"},
+                          {ERROR_OPERATION_ABORTED_, "ERROR_OPERATION_ABORTED",
+                           Kind::Failure, "Interrupted system call"},
+                          {ERROR_IO_DEVICE_, "ERROR_IO_DEVICE", Kind::Failure,
+                           "Input/output error"}};
   // ConnectNamedPipe's ERROR_NO_DATA says that a client came and went, which
   // the seam cannot make so; the server's end whose client has gone, looked
   // at too late (ERROR_BAD_PIPE), has the real one.
   if (c.name != "ConnectNamedPipe")
-    r.push_back({ERROR_NO_DATA_, "ERROR_NO_DATA", WinFailure, "Broken pipe"});
+    r.push_back(
+        {ERROR_NO_DATA_, "ERROR_NO_DATA", Kind::Failure, "Broken pipe"});
   if (c.name == "ReadFile" && in == Medium::WinMessagePipe)
-    r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", WinMoreData, ""});
+    r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", Kind::MoreData, ""});
   // The server's end of a named pipe looked at before its client came, as
   // Windows and wine say it: the program waits for the client, and reads
   // what it writes, whether it came before that wait or has gone again.
   if (c.name == "PeekNamedPipe" && c.nth == 1 && server_end(in)) {
     r.push_back(
-        {ERROR_PIPE_LISTENING_, "ERROR_PIPE_LISTENING", WinNoClient, ""});
-    r.push_back({ERROR_BAD_PIPE_, "ERROR_BAD_PIPE", WinNoClient, ""});
+        {ERROR_PIPE_LISTENING_, "ERROR_PIPE_LISTENING", Kind::NoClient, ""});
+    r.push_back({ERROR_BAD_PIPE_, "ERROR_BAD_PIPE", Kind::NoClient, ""});
   }
+  return r;
+}
+
+// The Windows sweep, for the driver: the test build through its seam.
+struct Windows {
+  using Row = WinRow;
+  static std::string name(const Row &row) { return win_name(row); }
+  static Outcome run(const Row &row, const std::string &fault) {
+    return run_windows(row, fault);
+  }
+  static std::string answer(const Row &row) {
+    return row.in == Medium::DevNull ? "0" : "5";
+  }
+  static std::string clean(const Row &row, const Outcome &o) {
+    const std::string rest = row.in == Medium::DevNull ? "" : " 0 11 rest";
+    if (o.status != 0 || o.out != answer(row) || !o.err.empty() ||
+        o.rest != rest)
+      return "status " + std::to_string(o.status) + ", out \"" + o.out +
+             "\", rest \"" + o.rest + "\"";
+    return "";
+  }
+  static std::vector<Call> calls(const std::string &log) {
+    return win_calls(log);
+  }
+  static std::vector<Error> errors(const Call &c, const Row &row) {
+    return windows_errors(c, row.in);
+  }
+  static std::string fault(const Call &c, const Error &e) {
+    return c.name + " " + std::to_string(c.nth) + " " + std::to_string(e.code);
+  }
+  static Verdict verdict(const Row &row, const Outcome &clean, const Call &c,
+                         const Error &e, const Outcome &o) {
+    const std::string whole = row.in == Medium::DevNull ? "" : input;
+    const bool output = c.name == "_write" || c.name == "_close";
+    const std::string prefix =
+        output ? "bin2dec: write error: " : "bin2dec: read error: ";
+    const std::size_t taken = win_taken_before_fault(o.log);
+    const bool answered =
+        o.status == 0 && o.out == answer(row) && o.err.empty();
+    // The server's end read before its client has come fails as any reader
+    // of it does, with the read's reason, having taken nothing.
+    const bool message = o.err == prefix + e.reason + eol ||
+                         (read_too_soon(row, c) && o.err.rfind(prefix, 0) == 0);
+    if (answered && o.rest == clean.rest)
+      return Verdict::Kept;
+    if (answered && o.rest.empty())
+      return Verdict::Read;
+    if (o.status == 1 && message &&
+        o.out == answer(row).substr(0, output ? o.out.size() : 0) &&
+        taken <= whole.size() && o.rest == whole.substr(taken))
+      return Verdict::Reported;
+    return Verdict::Wrong;
+  }
+  // A refused first look at the server's end whose client is still to come.
+  static bool read_too_soon(const Row &row, const Call &c) {
+    return row.in == Medium::WinListeningPipe && c.name == "PeekNamedPipe";
+  }
+  static const std::vector<Rule<Row>> &rules();
+};
+
+// A look or a seek, which the program does without.
+bool done_without(const WinRow &, const Call &c) {
+  return c.name == "PeekNamedPipe" || c.name == "_lseeki64";
+}
+
+// Which outcomes each kind of error allows: every error may change nothing,
+// and an interrupt, a message-mode read's ERROR_MORE_DATA and a server's
+// end's first look with no client yet must; a refused look or seek may make
+// the program read instead, and a refusal of any other call is reported,
+// as is the read of a server's end before its client (read_too_soon); a
+// failure is reported.
+const std::vector<Rule<WinRow>> &Windows::rules() {
+  static const std::vector<Rule<WinRow>> r = {
+      {Kind::Interrupted, Verdict::Kept},
+      {Kind::MoreData, Verdict::Kept},
+      {Kind::NoClient, Verdict::Kept},
+      {Kind::Refusal, Verdict::Kept},
+      {Kind::Refusal, Verdict::Read, done_without},
+      {Kind::Refusal, Verdict::Reported,
+       [](const WinRow &row, const Call &c) {
+         return !done_without(row, c) || Windows::read_too_soon(row, c);
+       }},
+      {Kind::Failure, Verdict::Kept},
+      {Kind::Failure, Verdict::Reported},
+  };
   return r;
 }
 
@@ -398,87 +456,7 @@ TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
   if (const std::string why = no_windows_pipe();
       !why.empty() && windows_made(row.in))
     GTEST_SKIP() << why;
-  const std::string whole = row.in == Medium::DevNull ? "" : input;
-  const Outcome clean = run_windows(row, "");
-  const std::string answer = row.in == Medium::DevNull ? "0" : "5";
-  ASSERT_EQ(clean.status, 0) << clean.err << clean.log;
-  ASSERT_EQ(clean.out, answer);
-  ASSERT_EQ(clean.err, "");
-  ASSERT_EQ(clean.rest, row.in == Medium::DevNull ? "" : " 0 11 rest");
-  const std::vector<WinCall> calls = win_calls(clean.log);
-  ASSERT_FALSE(calls.empty()) << "the seam logged no call";
-
-  std::map<Verdict, int> counts;
-  std::ostringstream table;
-  int wrong = 0;
-  for (const WinCall &c : calls) {
-    for (const WinError &e : windows_errors(c, row.in)) {
-      const Outcome o = run_windows(row, c.name + " " + std::to_string(c.nth) +
-                                             " " + std::to_string(e.code));
-      const bool output = c.name == "_write" || c.name == "_close";
-      const std::string prefix =
-          output ? "bin2dec: write error: " : "bin2dec: read error: ";
-      const std::size_t taken = win_taken_before_fault(o.log);
-      const bool answered = o.status == 0 && o.out == answer && o.err.empty();
-      const bool message = o.err == prefix + e.reason + eol;
-      Verdict v = Verdict::Wrong;
-      if (answered && o.rest == clean.rest)
-        v = Verdict::Kept;
-      else if (answered && o.rest.empty())
-        v = Verdict::Read;
-      else if (o.status == 1 && message &&
-               o.out == answer.substr(0, output ? o.out.size() : 0) &&
-               taken <= whole.size() && o.rest == whole.substr(taken))
-        v = Verdict::Reported;
-      bool allowed = v == Verdict::Kept;
-      switch (e.cls) {
-      case WinRefusal:
-        // Refused, a look and a seek are done without; the calls that
-        // reading and writing need are reported.
-        // The server's end read before its client has come fails as any
-        // reader of it does, with the read's reason, and takes nothing.
-        allowed =
-            allowed ||
-            (v == Verdict::Read &&
-             (c.name == "PeekNamedPipe" || c.name == "_lseeki64")) ||
-            (v == Verdict::Reported && c.name != "PeekNamedPipe" &&
-             c.name != "_lseeki64") ||
-            (row.in == Medium::WinListeningPipe && c.name == "PeekNamedPipe" &&
-             o.status == 1 && o.out.empty() && o.err.rfind(prefix, 0) == 0 &&
-             o.rest == whole);
-        break;
-      case WinFailure:
-        allowed = allowed || v == Verdict::Reported;
-        break;
-      case WinMoreData:
-      case WinInterrupted:
-      case WinNoClient:
-        break;
-      }
-      ++counts[v];
-      char line[160];
-      std::snprintf(line, sizeof line, "%-26s %-14s %3d %-24s %s%s\n",
-                    win_name(row).c_str(), c.name.c_str(), c.nth, e.name,
-                    verdict_name(v), allowed ? "" : "  <- not allowed");
-      table << line;
-      if (!allowed) {
-        ++wrong;
-        ADD_FAILURE() << win_name(row) << ": " << c.name << " " << c.nth
-                      << " failing with " << e.name << " gave status "
-                      << o.status << ", out \"" << o.out << "\", err \""
-                      << o.err << "\", rest \"" << o.rest << "\", " << taken
-                      << " bytes taken before it";
-      }
-    }
-  }
-  int runs = 0;
-  for (const auto &[v, n] : counts)
-    runs += n;
-  std::printf("%s%s: %d runs: %d kept, %d read, %d reported, %d wrong\n",
-              table.str().c_str(), win_name(row).c_str(), runs,
-              counts[Verdict::Kept], counts[Verdict::Read],
-              counts[Verdict::Reported], counts[Verdict::Wrong]);
-  EXPECT_EQ(wrong, 0);
+  sweep<Windows>(row);
 }
 
 const WinRow windows_rows[] = {

@@ -120,7 +120,7 @@ private:
     return consume_by_reading(n, scratch, consumed);
   }
 
-  // /dev/null for the takes, where it is the null device, or else the
+  // /dev/null for consume(), where it is the null device, or else the
   // program's own pipe. What stands there is held first by a descriptor that
   // opens nothing (O_PATH) and asked what it is; only the null device is then
   // opened, through that descriptor, so that what is opened is what was
@@ -154,7 +154,7 @@ private:
     return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
   }
 
-  // What consume() splices into before its first take, and once splice has
+  // What consume() splices into before it first consumes, and once splice has
   // been refused.
   static constexpr int unopened = -1, unspliceable = -2;
 

@@ -57,7 +57,7 @@ public:
 
   // A peek offset is set back by what was consumed, and not below 0, as a
   // plain reader's reads would have set it: the socket is not looked at
-  // again. Refused, it stays where the looks and takes left it, which
+  // again. Refused, it stays where the looks and consuming left it, which
   // changes neither the answer nor the rest. The errno of a failure, or 0.
   int stop() {
     if (peek_off < 0)

@@ -13,15 +13,17 @@
 namespace suite {
 
 // The name of a parameterised case: its row's name, or its parameter as
-// operator<< writes it; a row on a medium is the row's name, "On" and the
-// medium's.
+// operator<< writes it; a row on a medium (a pair, or a row whose on() says
+// its medium) is the row's name, "On" and the medium's.
 struct CaseName {
   template <class T>
   std::string operator()(const testing::TestParamInfo<T> &info) const {
     return of(info.param);
   }
   template <class T> static std::string of(const T &p) {
-    if constexpr (requires { p.name; }) {
+    if constexpr (requires { p.name, p.on(); }) {
+      return std::string(p.name) + "On" + of(p.on());
+    } else if constexpr (requires { p.name; }) {
       return std::string(p.name);
     } else {
       std::ostringstream os;

@@ -1,9 +1,10 @@
 // The fault sweeps' engine, part of the suite's harness: the rows' shape
 // (a medium of the harness's, where the output goes, how the bytes come),
 // one run of the program under strace (Linux) or through the Windows test
-// build's seam, with the faults injected, what that run did and left, and
-// the calls of a clean run read from its log. sweep_test.cpp holds the rows
-// and the rules of which outcome each failure allows.
+// build's seam, with the faults injected, what that run did and left, the
+// calls of a clean run read from its log, and the one driver (sweep) that
+// fails each call in turn and judges each outcome by rules given as data.
+// sweep_test.cpp holds each system's errors, verdicts, rules and rows.
 
 #ifndef BIN2DEC_SWEEP_HPP
 #define BIN2DEC_SWEEP_HPP
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ struct Row {
   // waits for more.
   bool two_pieces = false;
   // A block of blanks, more than the program's 64 KiB, before the input,
-  // so that a whole block is taken (and its take fails in turn) before the
+  // so that a whole block is consumed (and its consuming fails in turn) before the
   // answer.
   bool block_first = false;
 };
@@ -97,15 +99,20 @@ inline bool polling(pid_t pid) {
   return call == SYS_ppoll;
 }
 
-// One call of the program's, as strace shows it.
+// One call of the program's, as strace shows it on Linux, or as the seam
+// logs it on Windows ("NAME N RESULT [FAILED]").
 struct Call {
   std::string name;
-  // Which call of that name it is in the whole trace, from 1, as strace's
-  // when= counts them.
+  // Which call of that name it is in the whole run, from 1, as strace's
+  // when= and the seam count them.
   int nth = 0;
+  // strace's line.
   std::string line;
-  // Its first argument, where that is a descriptor, else -1.
+  // Its first argument, where that is a descriptor, else -1 (Linux).
   int fd = -1;
+  // What it returned, and whether it was the one failed (Windows).
+  long long result = 0;
+  bool failed = false;
 };
 
 inline std::vector<Call> calls_of(const std::string &log) {
@@ -118,7 +125,7 @@ inline std::vector<Call> calls_of(const std::string &log) {
     if (paren == std::string::npos || line.compare(0, 3, "---") == 0 ||
         line.compare(0, 3, "+++") == 0)
       continue;
-    Call c{line.substr(0, paren), ++seen[line.substr(0, paren)], line};
+    Call c{line.substr(0, paren), ++seen[line.substr(0, paren)], line, -1};
     const char *args = line.c_str() + paren + 1;
     if (*args == '[') // poll's [{fd=N, ...}]
       args = std::strstr(args, "fd=") ? std::strstr(args, "fd=") + 3 : args;
@@ -333,20 +340,12 @@ inline std::ostream &operator<<(std::ostream &os, const WinRow &r) {
   return os << win_name(r);
 }
 
-// One call of the program's, as the seam logs it: "NAME N RESULT [FAILED]".
-struct WinCall {
-  std::string name;
-  int nth = 0;
-  long long result = 0;
-  bool failed = false;
-};
-
-inline std::vector<WinCall> win_calls(const std::string &log) {
-  std::vector<WinCall> calls;
+inline std::vector<Call> win_calls(const std::string &log) {
+  std::vector<Call> calls;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
-    WinCall c;
+    Call c;
     std::string mark;
     if (words >> c.name >> c.nth >> c.result) {
       c.failed = static_cast<bool>(words >> mark) && mark == "FAILED";
@@ -419,7 +418,7 @@ inline Outcome run_windows(const WinRow &row, const std::string &fault) {
 // that the seam failed came.
 inline std::size_t win_taken_before_fault(const std::string &log) {
   std::size_t taken = 0;
-  for (const WinCall &c : win_calls(log)) {
+  for (const Call &c : win_calls(log)) {
     if (c.failed)
       break;
     if ((c.name == "ReadFile" || c.name == "_read") && c.result > 0)
@@ -428,6 +427,92 @@ inline std::size_t win_taken_before_fault(const std::string &log) {
       taken = static_cast<std::size_t>(c.result);
   }
   return taken;
+}
+
+// The kinds of error that the sweeps fail a call with: a refusal (no such
+// call, not allowed, not for this descriptor or handle), no descriptor
+// left, an interrupt, a non-blocking descriptor's refusal to wait, a
+// failure; and on Windows a message-mode read's ERROR_MORE_DATA and a
+// server's end's answer that no client has come.
+enum class Kind {
+  Refusal,
+  NoDescriptor,
+  Interrupted,
+  WouldBlock,
+  Failure,
+  MoreData,
+  NoClient
+};
+
+// An error to fail a call with: its number (an errno, or a Windows error),
+// its name, its kind, and the reason that a failure reported with it gives.
+struct Error {
+  unsigned long code;
+  const char *name;
+  Kind kind;
+  std::string reason;
+};
+
+// An outcome that an error of a kind allows, where when, if given, holds of
+// the row and the call.
+template <class Row> struct Rule {
+  Kind kind;
+  Verdict verdict;
+  bool (*when)(const Row &, const Call &) = nullptr;
+};
+
+// The one driver of both sweeps. A clean run of the row lists the calls;
+// then each call fails with each error that applies to it, one a run, and
+// the outcome's verdict must be one that the rules allow. The system S
+// gives: its Row, name(row), run(row, fault) (an empty fault for the clean
+// run), clean(row, outcome) (why the clean run is not as the man page says,
+// or ""), calls(log), errors(call, row), fault(call, error), verdict(row,
+// clean, call, error, outcome), and rules(). The case prints its table.
+template <class S> void sweep(const typename S::Row &row) {
+  const Outcome clean = S::run(row, "");
+  ASSERT_EQ(S::clean(row, clean), "") << clean.err << clean.log;
+  const std::vector<Call> calls = S::calls(clean.log);
+  ASSERT_FALSE(calls.empty()) << "no call of the program's own in\n"
+                              << clean.log;
+  std::map<Verdict, int> counts;
+  std::ostringstream table;
+  int wrong = 0;
+  for (const Call &c : calls)
+    for (const Error &e : S::errors(c, row)) {
+      const Outcome o = S::run(row, S::fault(c, e));
+      const Verdict v = S::verdict(row, clean, c, e, o);
+      bool allowed = false;
+      for (const auto &r : S::rules())
+        allowed = allowed || (r.kind == e.kind && r.verdict == v &&
+                              (r.when == nullptr || r.when(row, c)));
+      ++counts[v];
+      char line[160];
+      std::snprintf(line, sizeof line, "%-32s %-16s %3d %-24s %s%s\n",
+                    S::name(row).c_str(), c.name.c_str(), c.nth, e.name,
+                    verdict_name(v), allowed ? "" : "  <- not allowed");
+      table << line;
+      if (!allowed) {
+        ++wrong;
+        ADD_FAILURE() << S::name(row) << ": "
+                      << (c.line.empty() ? c.name + " " + std::to_string(c.nth)
+                                         : c.line)
+                      << " failing with " << e.name << " gave status "
+                      << o.status << ", out \"" << o.out << "\", err \""
+                      << o.err << "\", rest \"" << o.rest << "\", offset "
+                      << o.offset << ", " << o.left.size()
+                      << " descriptors left open";
+      }
+    }
+  int runs = 0;
+  for (const auto &[v, n] : counts)
+    runs += n;
+  std::printf("%s%s: %d runs: %d kept, %d offset left, %d read, %d "
+              "withheld, %d reported, %d wrong\n",
+              table.str().c_str(), S::name(row).c_str(), runs,
+              counts[Verdict::Kept], counts[Verdict::OffsetLeft],
+              counts[Verdict::Read], counts[Verdict::Withheld],
+              counts[Verdict::Reported], counts[Verdict::Wrong]);
+  EXPECT_EQ(wrong, 0);
 }
 
 } // namespace suite
