@@ -146,8 +146,8 @@ TEST(SocketPeekOffset, NumeralEndsTheInput) {
 
 // Descriptors passed over a Unix socket (SCM_RIGHTS) go with the first read
 // of the message that carries them: those sent with the message in which
-// the numeral ends go with what the program consumes of it, and are lost; those in
-// a later message reach the next reader.
+// the numeral ends go with what the program consumes of it, and are lost;
+// those in a later message reach the next reader.
 TEST(SocketRights, LaterMessagesKeepTheirDescriptors) {
   if (const std::string why = unavailable(Medium::Socket); !why.empty())
     GTEST_SKIP() << why;

@@ -38,8 +38,8 @@ struct Row {
   // waits for more.
   bool two_pieces = false;
   // A block of blanks, more than the program's 64 KiB, before the input,
-  // so that a whole block is consumed (and its consuming fails in turn) before the
-  // answer.
+  // so that a whole block is consumed (and its consuming fails in turn) before
+  // the answer.
   bool block_first = false;
 };
 
