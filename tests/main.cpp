@@ -14,16 +14,22 @@
 // Where the cases are, by what they prove:
 //   table_test.cpp   the table of texts: input bytes to output and status
 //   media_test.cpp   what each medium leaves: files, pipes, sockets, TCP,
-//                    the Windows pipe; runs in turn; random pairs
+//                    the Windows pipe; runs in turn; random pairs; that
+//                    every medium has its place
+//   socket_test.cpp  a sequenced-packet socket, the peek offset, descriptors
+//                    passed over a socket
+//   null_device_test.cpp  /dev/null missing, replaced or swapped
+//   windows_pipe_test.cpp the Windows pipes, the server's end among them
 //   output_test.cpp  where the answer goes: the shared file, a full pipe or
 //                    device
-//   live_test.cpp    live input: the terminal, open and non-blocking pipes,
-//                    stop and continue, the cost of waiting
+//   live_test.cpp    live input: the terminal, the Windows console, open and
+//                    non-blocking pipes, stop and continue, the cost of
+//                    waiting
 //   fault_test.cpp   injected faults, chosen by hand; a reset connection
 //   sweep_test.cpp   every call of a clean run failed in turn, on every medium
-//   harness.hpp      running the program, the one list of media and their
-//                    builder, the scratch folders; sweep.hpp, the sweeps'
-//                    engine
+//   harness/         running the program, naming cases, the one list of
+//                    media and their builder, the Windows pipe program's
+//                    driver, strace, and the sweeps' one driver
 
 #include "harness.hpp"
 
