@@ -157,9 +157,9 @@ struct Linux {
   static std::vector<Error> errors(const Call &c, const Row &row) {
     return errnos(c, row.in);
   }
-  static std::string fault(const Call &c, const Error &e) {
+  static std::string fault(const Call &c, const Error &e, bool persistent) {
     return "inject=" + c.name + ":error=" + e.name +
-           ":when=" + std::to_string(c.nth);
+           ":when=" + std::to_string(c.nth) + (persistent ? "+" : "");
   }
   static Verdict verdict(const Row &row, const Outcome &clean, const Call &c,
                          const Error &e, const Outcome &o) {
@@ -169,7 +169,7 @@ struct Linux {
                                                   : "bin2dec: read error: ") +
                                e.reason + "\n";
     const std::string written = "bin2dec: write error: " + e.reason + "\n";
-    const std::size_t taken = taken_before_fault(o.log);
+    const std::size_t taken = taken_before_fault(o.log, row.persistent);
     const bool answered = o.status == 0 && o.out == "5" && o.err.empty();
     // What a plain reader of whole blocks leaves: all of this input taken,
     // and the peek offset back by all of it.
@@ -189,10 +189,18 @@ struct Linux {
         (o.err == written || o.err == musl_reasons(written)) &&
         o.rest == plain_rest)
       return Verdict::Withheld;
+    // Failing persistently, a later call of the same name may be standard
+    // output's and fail as a write, after the answer was written; and a
+    // failed write fails the message's own write too.
+    const bool later = row.persistent;
+    const bool silent = later && (c.name == "write" || c.name == "writev");
     if (o.status == 1 &&
         // What was written before a write failed stays written.
-        o.out == std::string("5").substr(0, output ? o.out.size() : 0) &&
-        (o.err == reason || o.err == musl_reasons(reason)) &&
+        o.out ==
+            std::string("5").substr(0, output || later ? o.out.size() : 0) &&
+        (o.err == reason || o.err == musl_reasons(reason) ||
+         (later && (o.err == written || o.err == musl_reasons(written))) ||
+         (silent && o.err.empty())) &&
         taken <= input.size() && o.rest == input.substr(taken) &&
         // A failed setting of the offset leaves it where it was.
         (!is_socket(row.in) || c.name == "setsockopt" ||
@@ -207,10 +215,10 @@ struct Linux {
 };
 
 // Standard input asked what it is, with a file as output, which might be
-// it.
+// it; or with any output, where standard output's own asking fails too.
 bool asks_input_of_a_file(const Row &row, const Call &c) {
   return asks(c) && c.fd == 0 &&
-         (row.out == Out::File || row.out == Out::Shared);
+         (row.out == Out::File || row.out == Out::Shared || row.persistent);
 }
 
 // Which outcomes each kind of error allows: an interrupt or a refusal to
@@ -274,7 +282,7 @@ const Row rows[] = {
     {Medium::Socket, Out::Pipe, false, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(rows),
+INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(both_modes(rows)),
                          CaseName{});
 
 // The same sweep on the Windows build under wine, through the test build
@@ -384,8 +392,9 @@ struct Windows {
   static std::vector<Error> errors(const Call &c, const Row &row) {
     return windows_errors(c, row.in);
   }
-  static std::string fault(const Call &c, const Error &e) {
-    return c.name + " " + std::to_string(c.nth) + " " + std::to_string(e.code);
+  static std::string fault(const Call &c, const Error &e, bool persistent) {
+    return c.name + " " + std::to_string(c.nth) + (persistent ? "+ " : " ") +
+           std::to_string(e.code);
   }
   static Verdict verdict(const Row &row, const Outcome &clean, const Call &c,
                          const Error &e, const Outcome &o) {
@@ -480,6 +489,7 @@ const WinRow windows_rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsSweep, WindowsFaultSweep,
-                         testing::ValuesIn(windows_rows), CaseName{});
+                         testing::ValuesIn(both_modes(windows_rows)),
+                         CaseName{});
 
 } // namespace

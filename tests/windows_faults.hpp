@@ -6,8 +6,9 @@
 //
 //   BIN2DEC_FAULT="NAME N CODE"  the Nth call of NAME fails with CODE, a
 //                                Windows error (GetLastError) for Windows'
-//                                calls, an errno for the C runtime's; more
-//                                than one such, separated by commas
+//                                calls, an errno for the C runtime's; with
+//                                N+, that call and every later one of NAME;
+//                                more than one such, separated by commas
 //   BIN2DEC_CALLS=PATH           a line "NAME N RESULT" for each call, with
 //                                " FAILED" after the one that was failed
 //
@@ -44,11 +45,19 @@ inline bool fails(const char *name, unsigned long &n, unsigned long &code) {
   const char *f = getenv("BIN2DEC_FAULT");
   char want[32] = "";
   unsigned long nth = 0;
-  for (int used = 0;
-       f && sscanf(f, "%31s %lu %lu%n", want, &nth, &code, &used) == 3;
-       f = *(f += used) == ',' ? f + 1 : nullptr)
-    if (strcmp(want, name) == 0 && nth == n)
+  for (int used = 0, rest = 0;
+       f && sscanf(f, "%31s %lu%n", want, &nth, &used) == 2; f += rest) {
+    // N+ fails the Nth call and every one after it.
+    const bool onward = f[used] == '+';
+    if (sscanf(f + used + onward, " %lu%n", &code, &rest) != 1)
+      break;
+    rest += used + onward;
+    if (strcmp(want, name) == 0 && (nth == n || (onward && n > nth)))
       return true;
+    if (f[rest] != ',')
+      break;
+    ++rest;
+  }
   return false;
 }
 

@@ -41,14 +41,17 @@ struct Row {
   // so that a whole block is consumed (and its consuming fails in turn) before
   // the answer.
   bool block_first = false;
+  // Each call failed, and every later call of its name with it.
+  bool persistent = false;
 };
 
 inline std::string name_of(const Row &r) {
   if (r.out == Out::Shared)
-    return "SharedFile";
+    return r.persistent ? "SharedFilePersistent" : "SharedFile";
   const char *outs[] = {"ToPipe", "ToFile", "ToFullPipe"};
   return CaseName::of(r.in) + (r.two_pieces ? "InTwoPieces" : "") +
-         (r.block_first ? "AfterABlock" : "") + outs[static_cast<int>(r.out)];
+         (r.block_first ? "AfterABlock" : "") + outs[static_cast<int>(r.out)] +
+         (r.persistent ? "Persistent" : "");
 }
 
 inline std::ostream &operator<<(std::ostream &os, const Row &r) {
@@ -291,12 +294,15 @@ inline Outcome run_traced(const Row &row,
   return o;
 }
 
-// How many bytes the program had taken from standard input when the call
-// that strace failed came, from the log of that run.
-inline std::size_t taken_before_fault(const std::string &log) {
+// How many bytes the program had consumed from standard input when the call
+// that strace failed came, from the log of that run; or, with every later
+// call of its name failed too, when it ended, since a failure that changes
+// nothing lets it go on.
+inline std::size_t taken_before_fault(const std::string &log,
+                                      bool persistent = false) {
   std::size_t taken = 0;
   for (const Call &c : calls_of(log)) {
-    if (c.line.find("(INJECTED)") != std::string::npos)
+    if (!persistent && c.line.find("(INJECTED)") != std::string::npos)
       break;
     const long r = result_of(c.line);
     if (c.fd != 0 || r <= 0)
@@ -326,6 +332,8 @@ struct WinRow {
   Medium in;
   Out out;
   bool two_pieces = false;
+  // Each call failed, and every later call of its name with it.
+  bool persistent = false;
 };
 
 inline std::string win_name(const WinRow &r) {
@@ -333,7 +341,8 @@ inline std::string win_name(const WinRow &r) {
                          : r.in == Medium::DevNull ? "Nul"
                                                    : CaseName::of(r.in);
   return in + (r.two_pieces ? "InTwoPieces" : "") +
-         (r.out == Out::File ? "ToFile" : "ToPipe");
+         (r.out == Out::File ? "ToFile" : "ToPipe") +
+         (r.persistent ? "Persistent" : "");
 }
 
 inline std::ostream &operator<<(std::ostream &os, const WinRow &r) {
@@ -461,6 +470,26 @@ template <class Row> struct Rule {
   bool (*when)(const Row &, const Call &) = nullptr;
 };
 
+// Whether an error of the kind can last: an interrupt, a wait refused, more
+// data or no client yet do not, and would only loop the program if they did.
+inline bool lasting(Kind k) {
+  return k == Kind::Refusal || k == Kind::NoDescriptor || k == Kind::Failure;
+}
+
+// Each row of rows, transient, then again with its faults persistent
+// (SQLite's -persistent): from the failed call on, every later call of the
+// same name fails too, so that what the program does after a first failure
+// is failed as well.
+template <class Row, std::size_t n>
+std::vector<Row> both_modes(const Row (&rows)[n]) {
+  std::vector<Row> r(rows, rows + n);
+  for (Row row : rows) {
+    row.persistent = true;
+    r.push_back(row);
+  }
+  return r;
+}
+
 // The one driver of both sweeps. A clean run of the row lists the calls;
 // then each call fails with each error that applies to it, one a run, and
 // the outcome's verdict must be one that the rules allow. The system S
@@ -479,7 +508,9 @@ template <class S> void sweep(const typename S::Row &row) {
   int wrong = 0;
   for (const Call &c : calls)
     for (const Error &e : S::errors(c, row)) {
-      const Outcome o = S::run(row, S::fault(c, e));
+      if (row.persistent && !lasting(e.kind))
+        continue;
+      const Outcome o = S::run(row, S::fault(c, e, row.persistent));
       const Verdict v = S::verdict(row, clean, c, e, o);
       bool allowed = false;
       for (const auto &r : S::rules())
