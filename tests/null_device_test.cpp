@@ -35,6 +35,8 @@ TEST_P(PacketPipeSink, KeepsThePacketsRest) {
   const NullDevice &c = GetParam();
   if (windows)
     GTEST_SKIP() << "a Windows build reads a Linux pipe in blocks";
+  if (const std::string why = no_mount_namespace(); !why.empty())
+    GTEST_SKIP() << why;
   Scratch tmp;
   Feeder in(Medium::PacketPipe, tmp, "7 1010101 rest of packet", "second");
   ASSERT_GE(in.fd, 0);
@@ -78,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(NullDevice, PacketPipeSink,
 TEST(NullDeviceFifo, WaitingReaderStaysWaiting) {
   if (windows)
     GTEST_SKIP() << "a Windows build reads a Linux pipe in blocks";
+  if (const std::string why = no_mount_namespace(); !why.empty())
+    GTEST_SKIP() << why;
   Scratch tmp;
   const std::string fifo = tmp.path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
@@ -124,6 +128,8 @@ class NullDeviceSwapped : public testing::TestWithParam<Swap> {};
 TEST_P(NullDeviceSwapped, FileNeverWritten) {
   const Swap &c = GetParam();
   if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+  if (const std::string why = no_mount_namespace(); !why.empty())
     GTEST_SKIP() << why;
   Scratch tmp;
   const std::string file = tmp.path("null");

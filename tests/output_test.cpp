@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Output, SharedFile, testing::ValuesIn(shared),
 TEST(OtherDevice, SameInodeIsAnotherFile) {
   if (windows)
     GTEST_SKIP() << "a Windows build has no inode numbers";
+  if (const std::string why = no_mount_namespace(); !why.empty())
+    GTEST_SKIP() << why;
   Scratch tmp;
   const std::string a = tmp.path("a"), b = tmp.path("b");
   for (const auto &dir : {a, b})

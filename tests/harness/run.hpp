@@ -219,6 +219,22 @@ inline std::string read_until(int fd,
   return got;
 }
 
+// Why a case cannot have a user and mount namespace of its own here (a
+// container or a chroot that forbids unshare), or "": asked once.
+inline std::string no_mount_namespace() {
+  static const std::string why = [] {
+    Scratch tmp;
+    const Result r = run_on(tmp, {.cmd = {"unshare", "-rm", "true"}});
+    if (r.status == 0)
+      return std::string();
+    std::string err = r.err.empty() ? "unshare failed" : r.err;
+    if (err.back() == '\n')
+      err.pop_back();
+    return "no mount namespace here (" + err + ")";
+  }();
+  return why;
+}
+
 } // namespace suite
 
 #endif
