@@ -4,6 +4,7 @@
 #
 #   cmake -DCHECK=CheckTables.cmake -DCTEST=ctest -DWORK=dir
 #         -P tables_test.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/shapes.cmake)
 
 # Cases of each table, a and b; the default test preset takes every case, as
 # this project's does, so that only the package preset's filter counts.
@@ -22,20 +23,10 @@ function(row name want cases filter)
   file(WRITE ${dir}/presets.json "{\"testPresets\": [
     {\"name\": \"default\"},
     {\"name\": \"package\", \"filter\": {\"include\": {\"name\": \"${filter}\"}}}]}")
-  execute_process(
+  check_must(
+    NAME "${name}" WANT ${want}
     COMMAND ${CMAKE_COMMAND} -DCTEST=${CTEST} -DBUILD_DIR=${dir}/build
-            -DPRESETS=${dir}/presets.json "-DTABLES=deb-amd64;zip" -P ${CHECK}
-    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-  if(rc EQUAL 0)
-    set(got pass)
-  else()
-    set(got fail)
-  endif()
-  if(got STREQUAL want)
-    message(STATUS "${name}: the check ${got}ed, as it must")
-  else()
-    message(SEND_ERROR "${name}: the check ${got}ed, where it must ${want}\n${err}")
-  endif()
+            -DPRESETS=${dir}/presets.json "-DTABLES=deb-amd64;zip" -P ${CHECK})
 endfunction()
 
 row("every table taken" pass "${both}" "^(deb-amd64|zip)\\\\.")

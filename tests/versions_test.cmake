@@ -3,6 +3,7 @@
 # runs the check on it, and must see it pass or fail as the row says.
 #
 #   cmake -DCHECK=CheckVersions.cmake -DWORK=dir -P versions_test.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/shapes.cmake)
 
 # An entry of the changelog, whose last lines are the placeholders, or a
 # released entry's commit and date; then the blank line that parts entries,
@@ -50,20 +51,10 @@ function(row name want changelog readme)
   file(REMOVE_RECURSE ${dir})
   file(WRITE ${dir}/packaging/changelog.in "${changelog}")
   file(WRITE ${dir}/README.md "${readme}")
-  execute_process(
+  check_must(
+    NAME "${name}" WANT ${want}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${dir} -DVERSION=1.0.1
-            -DPREVIOUS=${ARGN} -P ${CHECK}
-    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-  if(rc EQUAL 0)
-    set(got pass)
-  else()
-    set(got fail)
-  endif()
-  if(got STREQUAL want)
-    message(STATUS "${name}: the check ${got}ed, as it must")
-  else()
-    message(SEND_ERROR "${name}: the check ${got}ed, where it must ${want}\n${err}")
-  endif()
+            -DPREVIOUS=${ARGN} -P ${CHECK})
 endfunction()
 
 row("next after a release" pass "${new}${v100}" "${readme}")
