@@ -9,7 +9,6 @@
 #include "harness.hpp"
 
 #include <pty.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -170,26 +169,18 @@ Result
 converse(Medium live, const std::vector<std::string> &pieces, bool close_input,
          std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
   Scratch tmp;
-  int in[2];
-  if (!open_medium(live, tmp, "", in[0], in[1])) {
+  int in = -1, to = -1;
+  if (!open_medium(live, tmp, "", in, to)) {
     ADD_FAILURE() << live << ": " << std::strerror(errno);
     return {"", "", -1};
   }
-  const int to = in[1];
   int out[2];
-  if (pipe(out) != 0) {
+  if (pipe2(out, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {"", "", -1};
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  for (const int fd : {in[0], to, out[0], out[1]})
-    posix_spawn_file_actions_addclose(&fa, fd);
-  const pid_t pid = spawn(fa, {});
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
+  const pid_t pid = start_on(tmp, {.in = in, .out = out[1]});
+  close(in);
   close(out[1]);
 
   for (const auto &piece : pieces) {
@@ -201,28 +192,16 @@ converse(Medium live, const std::vector<std::string> &pieces, bool close_input,
     close(to);
 
   // Standard output reaches its end when the program exits.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const std::string got = read_until(out[0], deadline);
-  int wstatus = 0;
-  pid_t done = 0;
-  rusage ru{};
-  while (pid > 0 && (done = wait4(pid, &wstatus, WNOHANG, &ru)) == 0 &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (pid > 0 && done == 0) {
-    kill(pid, SIGKILL);
-    wait4(pid, &wstatus, 0, &ru);
-  }
+  Result r{read_until(out[0], std::chrono::steady_clock::now() +
+                                  std::chrono::seconds(30)),
+           "", -1};
+  if (pid > 0)
+    r.status = reap(pid, std::chrono::seconds(30), &r.cpu);
+  r.err = slurp(tmp.path("err"));
   if (!close_input)
     close(to);
   close(out[0]);
-  EXPECT_EQ(done, pid) << "still running when the answer was due";
-  const auto seconds = [](const timeval &t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return {got, "", decode(wstatus),
-          seconds(ru.ru_utime) + seconds(ru.ru_stime)};
+  return r;
 }
 
 // One row: the pieces written, whether the writer then closes its end, and

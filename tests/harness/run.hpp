@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,16 +132,27 @@ inline std::string rest_of(int fd) {
 // bound that only catches a program that hangs or spins, generous for
 // emulators. A program still running then is killed, with its group, and
 // the case fails.
+// Where cpu is given, it is set to the processor time that the process
+// used, user and system, in seconds.
 inline int reap(pid_t pid,
-                std::chrono::seconds bound = std::chrono::seconds(30)) {
+                std::chrono::seconds bound = std::chrono::seconds(30),
+                double *cpu = nullptr) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   int wstatus = 0;
   pid_t done = 0;
-  while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+  rusage ru{};
+  while ((done = wait4(pid, &wstatus, WNOHANG, &ru)) == 0 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (done == pid)
+  if (done == pid) {
+    const auto seconds = [](const timeval &t) {
+      return static_cast<double>(t.tv_sec) +
+             static_cast<double>(t.tv_usec) / 1e6;
+    };
+    if (cpu != nullptr)
+      *cpu = seconds(ru.ru_utime) + seconds(ru.ru_stime);
     return decode(wstatus);
+  }
   ADD_FAILURE() << "still running after " << bound.count() << " s";
   kill(-pid, SIGKILL);
   waitpid(pid, &wstatus, 0);
