@@ -9,6 +9,7 @@
 #ifndef BIN2DEC_LINUX_INPUT_HPP
 #define BIN2DEC_LINUX_INPUT_HPP
 
+#include "../look.hpp"
 #include "calls.hpp"
 #include "pipe.hpp"
 #include "plain.hpp"
