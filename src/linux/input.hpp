@@ -102,14 +102,14 @@ private:
     return stopped;
   }
 
-  // From here on standard input is read: a pipe's own descriptors are
-  // closed, a socket's peek offset set back by what was consumed. The errno
-  // of a failure, or 0.
+  // From here on standard input, a pipe or a socket, is read: a pipe's own
+  // descriptors are closed, a socket's peek offset set back by what was
+  // consumed. The errno of a failure, or 0.
   int stop_looking() {
     int err = 0;
     if (kind == Kind::Pipe)
       pipe.stop();
-    else if (kind == Kind::Socket)
+    else
       err = socket.stop();
     kind = Kind::Read;
     return err;
