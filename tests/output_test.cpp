@@ -68,11 +68,16 @@ TEST_P(SharedFile, AnswersAfterTheInput) {
           : open((c.again == Again::HardLink ? link : in).c_str(), O_RDWR);
   ASSERT_GE(fd, 0) << std::strerror(errno);
   ASSERT_GE(out, 0) << std::strerror(errno);
-  // With SIGXFSZ ignored, a write past the limit fails with EFBIG.
+  // With SIGXFSZ ignored, a write past the limit fails with EFBIG. The
+  // soft limit alone, as a shell's ulimit -S sets it.
   std::vector<std::string> prefix;
   if (c.fsize > 0)
-    prefix = {"prlimit", "--fsize=" + std::to_string(c.fsize), "sh",
-              "-c",      "trap '' XFSZ; exec \"$@\"",          "sh"};
+    prefix = {"prlimit",
+              "--fsize=" + std::to_string(c.fsize) + ":unlimited",
+              "sh",
+              "-c",
+              "trap '' XFSZ; exec \"$@\"",
+              "sh"};
   if (!c.inject.empty()) {
     // Standard input's calls alone, by its name.
     prefix = traced_by(tmp.path("log"));

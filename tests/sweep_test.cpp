@@ -85,6 +85,11 @@ std::vector<Error> errnos(const Call &c, Medium in) {
     r.push_back(linux_error(ENOSPC, "ENOSPC", Kind::Failure));
     r.push_back(linux_error(EPIPE, "EPIPE", Kind::Failure));
   }
+  // The program's own pipe, the one descriptor of its own that it reads,
+  // holds the bytes that it was just given: an end there cannot be, and is
+  // reported as a failure of the device.
+  if (n == "read" && c.fd > 2)
+    r.push_back({0, "retval=0", Kind::Nothing, std::strerror(EIO)});
   return r;
 }
 
@@ -155,10 +160,15 @@ struct Linux {
     return calls_of(log);
   }
   static std::vector<Error> errors(const Call &c, const Row &row) {
+    // Where the open of /dev/null fails already.
+    if (row.without_null && (c.name == "open" || c.name == "openat"))
+      return {};
     return errnos(c, row.in);
   }
   static std::string fault(const Call &c, const Error &e, bool persistent) {
-    return "inject=" + c.name + ":error=" + e.name +
+    return "inject=" + c.name + ":" +
+           (e.kind == Kind::Nothing ? std::string("retval=0")
+                                    : "error=" + std::string(e.name)) +
            ":when=" + std::to_string(c.nth) + (persistent ? "+" : "");
   }
   static Verdict verdict(const Row &row, const Outcome &clean, const Call &c,
@@ -226,7 +236,8 @@ bool asks_input_of_a_file(const Row &row, const Call &c) {
 // of a call that it does without, or leave the peek offset where its looks
 // left it, or withhold the answer from a file that might be the input, or
 // be reported, of a call that it needs; no descriptor may make it read; a
-// failure is reported, or changes nothing of a harmless call.
+// failure is reported, or changes nothing of a harmless call; and so is an
+// end where there must be bytes.
 const std::vector<Rule<Row>> &Linux::rules() {
   static const std::vector<Rule<Row>> r = {
       {Kind::Interrupted, Verdict::Kept},
@@ -244,6 +255,7 @@ const std::vector<Rule<Row>> &Linux::rules() {
       {Kind::Failure, Verdict::Kept,
        [](const Row &, const Call &c) { return harmless(c); }},
       {Kind::Failure, Verdict::Reported},
+      {Kind::Nothing, Verdict::Reported},
   };
   return r;
 }
@@ -280,6 +292,11 @@ const Row rows[] = {
     {Medium::Pipe, Out::Pipe, false, true},
     {Medium::PacketPipe, Out::Pipe, false, true},
     {Medium::Socket, Out::Pipe, false, true},
+    {.in = Medium::Pipe, .out = Out::Pipe, .without_null = true},
+    {.in = Medium::Pipe,
+     .out = Out::Pipe,
+     .block_first = true,
+     .without_null = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(both_modes(rows)),

@@ -10,24 +10,47 @@
 #include <stddef.h>
 #include <unistd.h>
 
+#include <type_traits>
+
 namespace bin2dec {
+
+// Linux's EWOULDBLOCK is EAGAIN, one errno that retrying() asks for once.
+static_assert(EWOULDBLOCK == EAGAIN);
 
 // What retrying() returns where waiting for the descriptor failed: no call
 // of this kind was refused, so the failure is never taken for a refusal.
 constexpr long wait_failed = -2;
 
+// A call for retrying() to make: any callable that returns a long, held by
+// reference for the length of the call, so that retrying() is one function
+// for all of its callers, not one for each.
+class Call {
+public:
+  template <class F,
+            class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Call>>>
+  Call(F &&f)
+      : f_(&f), call_([](const void *f) {
+          return (*static_cast<const std::remove_reference_t<F> *>(f))();
+        }) {}
+  long operator()() const { return call_(f_); }
+
+private:
+  const void *f_;
+  long (*call_)(const void *);
+};
+
 // Calls call() until it succeeds or fails for good: again when a signal
 // interrupted it, and, when it would block, again at once or, on a
 // non-blocking descriptor fd, once poll says that it is ready for events.
 // -1 where the call failed, wait_failed where poll did, with errno set.
-template <class Call> long retrying(int fd, short events, Call call) {
+inline long retrying(int fd, short events, Call call) {
   for (;;) {
     const long r = call();
     if (r >= 0)
       return r;
     if (errno == EINTR)
       continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK)
+    if (errno != EAGAIN)
       return -1;
     pollfd p{fd, events, 0};
     while (fd >= 0 && poll(&p, 1, -1) < 0)
@@ -37,7 +60,7 @@ template <class Call> long retrying(int fd, short events, Call call) {
 }
 
 // retrying() for a call that no descriptor's readiness holds up.
-template <class Call> long retrying(Call call) { return retrying(-1, 0, call); }
+inline long retrying(Call call) { return retrying(-1, 0, call); }
 
 // Whether a call failed because this system, or a sandbox around the
 // program, does not offer it for this descriptor (no such call, refused,

@@ -43,6 +43,10 @@ struct Row {
   bool block_first = false;
   // Each call failed, and every later call of its name with it.
   bool persistent = false;
+  // The open of /dev/null refused (EACCES), in the clean run too, so that
+  // what is consumed goes through the program's own pipe. No call that the
+  // sweep fails in turn is failed with that errno.
+  bool without_null = false;
 };
 
 inline std::string name_of(const Row &r) {
@@ -50,8 +54,9 @@ inline std::string name_of(const Row &r) {
     return r.persistent ? "SharedFilePersistent" : "SharedFile";
   const char *outs[] = {"ToPipe", "ToFile", "ToFullPipe"};
   return CaseName::of(r.in) + (r.two_pieces ? "InTwoPieces" : "") +
-         (r.block_first ? "AfterABlock" : "") + outs[static_cast<int>(r.out)] +
-         (r.persistent ? "Persistent" : "");
+         (r.block_first ? "AfterABlock" : "") +
+         (r.without_null ? "WithoutNullDevice" : "") +
+         outs[static_cast<int>(r.out)] + (r.persistent ? "Persistent" : "");
 }
 
 inline std::ostream &operator<<(std::ostream &os, const Row &r) {
@@ -174,6 +179,30 @@ inline std::vector<int> left_open(const std::string &log) {
   return open;
 }
 
+inline Outcome run_traced(const Row &row,
+                          const std::vector<std::string> &inject);
+
+// The injection that refuses a without_null row's open of /dev/null: which
+// open it is, counting the C library's at start-up, a run without it says.
+inline std::string null_refused(const Row &row) {
+  static std::map<std::string, std::string> found;
+  std::string &inject = found[name_of(row)];
+  if (inject.empty()) {
+    Row with = row;
+    with.without_null = false;
+    with.persistent = false;
+    for (const Call &c : calls_of(run_traced(with, {}).log))
+      if ((c.name == "open" || c.name == "openat") &&
+          c.line.find("\"/dev/null\"") != std::string::npos) {
+        inject =
+            "inject=" + c.name + ":error=EACCES:when=" + std::to_string(c.nth);
+        break;
+      }
+  }
+  EXPECT_FALSE(inject.empty()) << "no open of /dev/null";
+  return inject;
+}
+
 // Runs the program once under strace, with the injections given, on the
 // row's medium and output.
 inline Outcome run_traced(const Row &row,
@@ -184,7 +213,10 @@ inline Outcome run_traced(const Row &row,
   const std::string log = tmp.path("log");
   std::vector<std::string> prefix = traced_by(log);
   prefix.insert(prefix.end(), {"-e", traced, "-e", "signal=none"});
-  for (const auto &e : inject) {
+  std::vector<std::string> all = inject;
+  if (row.without_null)
+    all.push_back(null_refused(row));
+  for (const auto &e : all) {
     prefix.push_back("-e");
     prefix.push_back(e);
   }
@@ -302,7 +334,8 @@ inline std::size_t taken_before_fault(const std::string &log,
                                       bool persistent = false) {
   std::size_t taken = 0;
   for (const Call &c : calls_of(log)) {
-    if (!persistent && c.line.find("(INJECTED)") != std::string::npos)
+    if (!persistent && c.line.find("(INJECTED)") != std::string::npos &&
+        c.line.find("EACCES") == std::string::npos) // null_refused's
       break;
     const long r = result_of(c.line);
     if (c.fd != 0 || r <= 0)
@@ -441,14 +474,16 @@ inline std::size_t win_taken_before_fault(const std::string &log) {
 // The kinds of error that the sweeps fail a call with: a refusal (no such
 // call, not allowed, not for this descriptor or handle), no descriptor
 // left, an interrupt, a non-blocking descriptor's refusal to wait, a
-// failure; and on Windows a message-mode read's ERROR_MORE_DATA and a
-// server's end's answer that no client has come.
+// failure, a read that gives nothing (the end) where there must be bytes;
+// and on Windows a message-mode read's ERROR_MORE_DATA and a server's end's
+// answer that no client has come.
 enum class Kind {
   Refusal,
   NoDescriptor,
   Interrupted,
   WouldBlock,
   Failure,
+  Nothing,
   MoreData,
   NoClient
 };
@@ -473,7 +508,8 @@ template <class Row> struct Rule {
 // Whether an error of the kind can last: an interrupt, a wait refused, more
 // data or no client yet do not, and would only loop the program if they did.
 inline bool lasting(Kind k) {
-  return k == Kind::Refusal || k == Kind::NoDescriptor || k == Kind::Failure;
+  return k == Kind::Refusal || k == Kind::NoDescriptor || k == Kind::Failure ||
+         k == Kind::Nothing;
 }
 
 // Each row of rows, transient, then again with its faults persistent
