@@ -1,60 +1,105 @@
 #!/usr/bin/env bash
-# The coverage build's report: merges the profiles that the suite's runs
-# left, prints each file's coverage of src/, and lists every branch of src/
-# that no run took one way, as FILE:LINE:COLUMN and the way (true, false).
-# Each must be on the list in docs/testing.md's "Branches that no test
-# takes", and each on that list must be untaken still: it fails otherwise.
-# The profiles go once merged, so that the next run starts afresh.
-#   coverage_report.sh LLVM-PROFDATA LLVM-COV PROFILES SOURCE PROGRAM...
+# The coverage build's report, for one system: each file of src/ with its
+# branches and how many were taken, then every branch of src/ that no run
+# took one way. Each of those must be on the system's list in
+# docs/testing.md ("Branches that no test takes"), and each on that list must
+# be untaken still: it fails otherwise. A branch counts as taken where any
+# instantiation of its function, in any of the programs, took it. The counts
+# go once read, so that the next run starts afresh.
+#   coverage_report.sh llvm LLVM-PROFDATA LLVM-COV PROFILES SOURCE PROGRAM...
+#     Linux: clang's profiles, one a run, in PROFILES; a branch is
+#     "FILE:LINE:COLUMN true|false", as llvm-cov places it.
+#   coverage_report.sh gcov GCOV BUILD SOURCE
+#     Windows: gcc's .gcda files under BUILD; a branch is "FILE:LINE branch
+#     N", as gcov numbers them, less the edges that only an exception takes.
 set -euo pipefail
-profdata=$1 cov=$2 profiles=$3 source=$4
-shift 4
-objects=("$1")
-for p in "${@:2}"; do objects+=(-object "$p"); done
+mode=$1
+shopt -s nullglob globstar
 
-merged=$profiles/../coverage.profdata
-shopt -s nullglob
-raw=("$profiles"/*.profraw)
-[ ${#raw[@]} -gt 0 ] || {
-  echo "coverage_report.sh: no profiles in $profiles: run the suite first" >&2
-  exit 1
-}
-"$profdata" merge --failure-mode=all -o "$merged" "$profiles"
-rm -f "${raw[@]}"
-echo "${#raw[@]} runs' profiles"
-
-"$cov" report "${objects[@]}" -instr-profile "$merged" \
-  -show-region-summary=false "$source/src"
-
-# A branch's line is "  |  Branch (LINE:COLUMN): [True: N, False: M]", once
-# for each instantiation of its function: the counts are summed.
-untaken=$("$cov" show "${objects[@]}" -instr-profile "$merged" \
-  -show-branches=count -show-instantiations=false -use-color=false \
-  "$source/src" | awk -v root="$source/" '
-  /^\// { file = substr($0, length(root) + 1); sub(/:$/, "", file); next }
-  /Branch \(/ {
-    match($0, /\([0-9]+:[0-9]+\)/)
-    at = file ":" substr($0, RSTART + 1, RLENGTH - 2)
-    match($0, /True: [0-9.]+[kMG]?/); t = substr($0, RSTART + 6, RLENGTH - 6)
-    match($0, /False: [0-9.]+[kMG]?/); f = substr($0, RSTART + 7, RLENGTH - 7)
-    if (!(at in seen)) { seen[at] = 1; order[n++] = at }
-    if (t != "0") taken[at, "true"] = 1
-    if (f != "0") taken[at, "false"] = 1
+if [ "$mode" = llvm ]; then
+  profdata=$2 cov=$3 profiles=$4 source=$5
+  shift 5
+  system=Linux
+  objects=("$1")
+  for p in "${@:2}"; do objects+=(-object "$p"); done
+  work=$profiles/..
+  merged=$work/coverage.profdata
+  counts=("$profiles"/*.profraw)
+  [ ${#counts[@]} -gt 0 ] || {
+    echo "coverage_report.sh: no profiles in $profiles: run the suite first" >&2
+    exit 1
   }
-  END {
-    for (i = 0; i < n; i++)
-      for (w = 0; w < 2; w++) {
-        way = w ? "false" : "true"
-        if (!taken[order[i], way]) print order[i] " " way
-      }
-  }')
+  "$profdata" merge --failure-mode=all -o "$merged" "$profiles"
+  echo "${#counts[@]} runs' profiles"
+  # A branch's line is "  |  Branch (LINE:COLUMN): [True: N, False: M]",
+  # once for each instantiation of its function.
+  "$cov" show "${objects[@]}" -instr-profile "$merged" -show-branches=count \
+    -show-instantiations=false -use-color=false "$source/src" 2>/dev/null |
+    awk -v root="$source/" '
+      /^\// { file = substr($0, length(root) + 1); sub(/:$/, "", file); next }
+      /Branch \(/ {
+        match($0, /\([0-9]+:[0-9]+\)/)
+        at = file ":" substr($0, RSTART + 1, RLENGTH - 2)
+        match($0, /True: [0-9.]+[kMG]?/); t = substr($0, RSTART + 6, RLENGTH - 6)
+        match($0, /False: [0-9.]+[kMG]?/); f = substr($0, RSTART + 7, RLENGTH - 7)
+        print at " true " (t != "0")
+        print at " false " (f != "0")
+      }' >"$work/branches"
+else
+  gcov=$2 work=$3 source=$4
+  system=Windows
+  counts=("$work"/**/*.gcda)
+  [ ${#counts[@]} -gt 0 ] || {
+    echo "coverage_report.sh: no .gcda files under $work: run the suite first" >&2
+    exit 1
+  }
+  echo "${#counts[@]} programs' counts"
+  for f in "${counts[@]}"; do
+    (cd "${f%/*}" && "$gcov" -b -c -t "${f##*/}" 2>/dev/null)
+  done | awk -v root="$source/" '
+    /^ *-: *0:Source:/ {
+      file = substr($0, index($0, "Source:") + 7)
+      keep = index(file, root "src/") == 1
+      file = substr(file, length(root) + 1)
+      next
+    }
+    !keep { next }
+    /^ *[-#=*0-9]+: *[0-9]+:/ { split($0, f, ":"); line = f[2] + 0; next }
+    /^branch / && !/\(throw\)/ {
+      print file ":" line " branch " $2 " " ($3 == "taken" && $4 != "0")
+    }' >"$work/branches"
+fi
+rm -f "${counts[@]}"
 
-# The list: lines "- `FILE:LINE:COLUMN WAY`: reason" in that section.
-listed=$(sed -n '/^## Branches that no test takes/,/^## /s/^- `\([^`]*\)`.*/\1/p' \
-  "$source/docs/testing.md")
+# Each branch "AT WAY TAKEN" once for each instantiation and program: taken
+# where any took it.
+summary=$(awk '
+  { key = $1 " " $2 (NF == 4 ? " " $3 : ""); t = $NF
+    if (!(key in seen)) { seen[key] = 1; order[n++] = key }
+    if (t) taken[key] = 1 }
+  END { for (i = 0; i < n; i++) print order[i], (order[i] in taken) }' \
+  "$work/branches")
 
 echo
-echo "Branches of src/ that no run took:"
+echo "$system: branches of src/ taken, by file:"
+awk '{ split($1, a, ":"); f = a[1]; if (!(f in all)) order[n++] = f
+       all[f]++; took[f] += $NF }
+     END { for (i = 0; i < n; i++)
+             printf "  %-28s %4d of %4d\n", order[i], took[order[i]], all[order[i]] }' \
+  <<<"$summary"
+awk '{ all++; took += $NF }
+     END { printf "  %-28s %4d of %4d\n", "all", took, all }' <<<"$summary"
+untaken=$(awk '!$NF { $NF = ""; sub(/ $/, ""); print }' <<<"$summary")
+
+# The list: lines "- `BRANCH`: reason" in that section, under the headings
+# that begin with the system's name.
+listed=$(awk -v sys="$system" '
+  /^## / { section = $0 == "## Branches that no test takes"; on = 0; next }
+  /^### / { on = section && index($0, "### " sys) == 1; next }
+  on && /^- `/ { split($0, a, "`"); print a[2] }' "$source/docs/testing.md")
+
+echo
+echo "$system: branches of src/ that no run took:"
 rval=0
 while read -r b; do
   [ -n "$b" ] || continue

@@ -341,12 +341,20 @@ bool server_end(Medium m) {
 std::vector<Error> windows_errors(const Call &c, Medium in) {
   if (c.name[0] == '_') {
     const Kind seek = c.name == "_lseeki64" ? Kind::Refusal : Kind::Failure;
-    return {{EBADF, "EBADF", Kind::Failure, "Bad file descriptor"},
-            {EIO, "EIO", Kind::Failure, "Input/output error"},
-            {EINTR, "EINTR", Kind::Interrupted, ""},
-            {ENOSPC, "ENOSPC", Kind::Failure, "No space left on device"},
-            {EINVAL, "EINVAL", seek, "Invalid argument"},
-            {ESPIPE, "ESPIPE", seek, "Illegal seek"}};
+    std::vector<Error> r = {
+        {EBADF, "EBADF", Kind::Failure, "Bad file descriptor"},
+        {EIO, "EIO", Kind::Failure, "Input/output error"},
+        {EINTR, "EINTR", Kind::Interrupted, ""},
+        {ENOSPC, "ENOSPC", Kind::Failure, "No space left on device"},
+        {EINVAL, "EINVAL", seek, "Invalid argument"},
+        {ESPIPE, "ESPIPE", seek, "Illegal seek"}};
+    // A seek that this system or a sandbox does not offer: the C runtime's
+    // ENOSYS is 40, not Linux's.
+    if (c.name == "_lseeki64") {
+      r.push_back({40, "ENOSYS", Kind::Refusal, ""});
+      r.push_back({EPERM, "EPERM", Kind::Refusal, ""});
+    }
+    return r;
   }
   std::vector<Error> r = {{ERROR_INVALID_FUNCTION_, "ERROR_INVALID_FUNCTION",
                            Kind::Refusal, "Function not implemented"},
