@@ -4,8 +4,10 @@
 # took one way. Each of those must be on the system's list in
 # docs/testing.md ("Branches that no test takes"), and each on that list must
 # be untaken still: it fails otherwise. A branch counts as taken where any
-# instantiation of its function, in any of the programs, took it. The counts
-# go once read, so that the next run starts afresh.
+# program took it: on Linux, any instantiation of its function; on Windows,
+# any instantiation's edge of the same number (gcov numbers the edges of
+# code inlined in several places along the line, one place's each). The
+# counts go once read, so that the next run starts afresh.
 #   coverage_report.sh llvm LLVM-PROFDATA LLVM-COV PROFILES SOURCE PROGRAM...
 #     Linux: clang's profiles, one a run, in PROFILES; a branch is
 #     "FILE:LINE:COLUMN true|false", as llvm-cov places it.

@@ -354,6 +354,9 @@ std::vector<Error> windows_errors(const Call &c, Medium in) {
       r.push_back({40, "ENOSYS", Kind::Refusal, ""});
       r.push_back({EPERM, "EPERM", Kind::Refusal, ""});
     }
+    // A write that writes nothing would never end: the device is full.
+    if (c.name == "_write")
+      r.push_back({0, "0 written", Kind::Nothing, "No space left on device"});
     return r;
   }
   std::vector<Error> r = {{ERROR_INVALID_FUNCTION_, "ERROR_INVALID_FUNCTION",
@@ -382,6 +385,10 @@ std::vector<Error> windows_errors(const Call &c, Medium in) {
         {ERROR_NO_DATA_, "ERROR_NO_DATA", Kind::Failure, "Broken pipe"});
   if (c.name == "ReadFile" && in == Medium::WinMessagePipe)
     r.push_back({ERROR_MORE_DATA_, "ERROR_MORE_DATA", Kind::MoreData, ""});
+  // A type that the program does not know, said without an error: it reads
+  // as from any file. Not where a read fails until the client comes.
+  if (c.name == "GetFileType" && in != Medium::WinListeningPipe)
+    r.push_back({0, "FILE_TYPE_UNKNOWN", Kind::Nothing, ""});
   // The server's end of a named pipe looked at before its client came, as
   // Windows and wine say it: the program waits for the client, and reads
   // what it writes, whether it came before that wait or has gone again.
@@ -456,12 +463,18 @@ bool done_without(const WinRow &, const Call &c) {
   return c.name == "PeekNamedPipe" || c.name == "_lseeki64";
 }
 
+// A type that the program does not know, which it reads as a plain file.
+bool unknown_type(const WinRow &, const Call &c) {
+  return c.name == "GetFileType";
+}
+
 // Which outcomes each kind of error allows: every error may change nothing,
 // and an interrupt, a message-mode read's ERROR_MORE_DATA and a server's
 // end's first look with no client yet must; a refused look or seek may make
 // the program read instead, and a refusal of any other call is reported,
 // as is the read of a server's end before its client (read_too_soon); a
-// failure is reported.
+// failure is reported; an unknown type may make the program read, and a
+// write of nothing is reported.
 const std::vector<Rule<WinRow>> &Windows::rules() {
   static const std::vector<Rule<WinRow>> r = {
       {Kind::Interrupted, Verdict::Kept},
@@ -475,6 +488,10 @@ const std::vector<Rule<WinRow>> &Windows::rules() {
        }},
       {Kind::Failure, Verdict::Kept},
       {Kind::Failure, Verdict::Reported},
+      {Kind::Nothing, Verdict::Kept, unknown_type},
+      {Kind::Nothing, Verdict::Read, unknown_type},
+      {Kind::Nothing, Verdict::Reported,
+       [](const WinRow &, const Call &c) { return c.name == "_write"; }},
   };
   return r;
 }

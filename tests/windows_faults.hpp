@@ -8,7 +8,12 @@
 //                                Windows error (GetLastError) for Windows'
 //                                calls, an errno for the C runtime's; with
 //                                N+, that call and every later one of NAME;
-//                                more than one such, separated by commas
+//                                more than one such, separated by commas.
+//                                CODE 0 makes the call succeed, having done
+//                                nothing: ReadFile and the C runtime's calls
+//                                give 0 (no bytes read or written), and
+//                                GetFileType says FILE_TYPE_UNKNOWN with no
+//                                error
 //   BIN2DEC_CALLS=PATH           a line "NAME N RESULT" for each call, with
 //                                " FAILED" after the one that was failed
 //
@@ -126,6 +131,12 @@ inline BOOL read_file(HANDLE h, void *p, DWORD size, DWORD *got,
   static unsigned long n = 0;
   unsigned long code = 0;
   const bool fail = fails("ReadFile", n, code);
+  if (fail && code == 0) {
+    log("ReadFile", n, 0, true);
+    if (got)
+      *got = 0;
+    return TRUE;
+  }
   if (fail && code != ERROR_MORE_DATA) {
     log("ReadFile", n, 0, true);
     if (got)
@@ -144,12 +155,14 @@ inline BOOL read_file(HANDLE h, void *p, DWORD size, DWORD *got,
   return ok;
 }
 
-// The C runtime's calls fail with -1 and errno.
+// The C runtime's calls fail with -1 and errno, or give 0.
 template <class Call>
 auto crt(const char *name, unsigned long &n, Call call) -> decltype(call()) {
   unsigned long code = 0;
   if (fails(name, n, code)) {
-    log(name, n, -1, true);
+    log(name, n, code == 0 ? 0 : -1, true);
+    if (code == 0)
+      return 0;
     errno = static_cast<int>(code);
     return -1;
   }

@@ -97,6 +97,14 @@ const Server servers[] = {
      "PeekNamedPipe 1 230", "5", "", " rest"},
     {"WaitFails", Medium::WinListeningPipe, "ConnectNamedPipe 1 5", "",
      "bin2dec: read error: Permission denied\n", "7 101 rest", 1},
+    // A take that says it took nothing is not made again, as on Linux: the
+    // run goes on, and here, where nothing really took them, the bytes stay.
+    {"TakeGetsNothing", Medium::WinConnectedPipe, "ReadFile 1 0", "5", "",
+     "7 101 rest"},
+    // A pipe that has ended at the first look and at every one after it,
+    // as one whose writer went without writing: the input is empty.
+    {"EndedAtEveryLook", Medium::WinClientGonePipe, "PeekNamedPipe 1+ 109", "0",
+     "", "7 101 rest"},
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsPipe, ServerEnd, testing::ValuesIn(servers),

@@ -10,8 +10,6 @@
 #include <stddef.h>
 #include <unistd.h>
 
-#include <type_traits>
-
 namespace bin2dec {
 
 // Linux's EWOULDBLOCK is EAGAIN, one errno that retrying() asks for once.
@@ -26,12 +24,12 @@ constexpr long wait_failed = -2;
 // for all of its callers, not one for each.
 class Call {
 public:
-  template <class F,
-            class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Call>>>
-  Call(F &&f)
-      : f_(&f), call_([](const void *f) {
-          return (*static_cast<const std::remove_reference_t<F> *>(f))();
-        }) {}
+  // Never taken for a copy: a Call given is copied by the copy constructor,
+  // which wins over a template as good.
+  template <class F>
+  Call(const F &f)
+      : f_(&f),
+        call_([](const void *p) { return (*static_cast<const F *>(p))(); }) {}
   long operator()() const { return call_(f_); }
 
 private:
@@ -60,7 +58,7 @@ inline long retrying(int fd, short events, Call call) {
 }
 
 // retrying() for a call that no descriptor's readiness holds up.
-inline long retrying(Call call) { return retrying(-1, 0, call); }
+inline long retrying(const Call &call) { return retrying(-1, 0, call); }
 
 // Whether a call failed because this system, or a sandbox around the
 // program, does not offer it for this descriptor (no such call, refused,
