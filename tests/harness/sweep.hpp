@@ -474,9 +474,10 @@ inline std::size_t win_taken_before_fault(const std::string &log) {
 // The kinds of error that the sweeps fail a call with: a refusal (no such
 // call, not allowed, not for this descriptor or handle), no descriptor
 // left, an interrupt, a non-blocking descriptor's refusal to wait, a
-// failure, a read that gives nothing (the end) where there must be bytes;
-// and on Windows a message-mode read's ERROR_MORE_DATA and a server's end's
-// answer that no client has come.
+// failure, a call that succeeds having done nothing (a read of no bytes
+// where there must be some, a write of none, a type not known); and on
+// Windows a message-mode read's ERROR_MORE_DATA and a server's end's answer
+// that no client has come.
 enum class Kind {
   Refusal,
   NoDescriptor,
