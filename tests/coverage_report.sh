@@ -12,8 +12,8 @@
 #     Linux: clang's profiles, one a run, in PROFILES; a branch is
 #     "FILE:LINE:COLUMN true|false", as llvm-cov places it.
 #   coverage_report.sh gcov GCOV BUILD SOURCE
-#     Windows: gcc's .gcda files under BUILD; a branch is "FILE:LINE branch
-#     N", as gcov numbers them, less the edges that only an exception takes.
+#     Windows: gcc's .gcda files under BUILD, of programs built without
+#     exceptions; a branch is "FILE:LINE branch N", as gcov numbers them.
 set -euo pipefail
 mode=$1
 shopt -s nullglob globstar
@@ -67,7 +67,7 @@ else
     }
     !keep { next }
     /^ *[-#=*0-9]+: *[0-9]+:/ { split($0, f, ":"); line = f[2] + 0; next }
-    /^branch / && !/\(throw\)/ {
+    /^branch / {
       print file ":" line " branch " $2 " " ($3 == "taken" && $4 != "0")
     }' >"$work/branches"
 fi
