@@ -6,7 +6,6 @@
 #include "standard_io.hpp"
 
 #include <stdio.h>
-#include <string.h>
 
 int main() {
   // Static rather than on the stack: the reader's 64 KiB block is zeroed
@@ -22,13 +21,13 @@ int main() {
   if (err == 0)
     err = in.finish(reader.unread());
   if (err != 0) {
-    fprintf(stderr, "bin2dec: read error: %s\n", strerror(err));
+    fprintf(stderr, "bin2dec: read error: %s\n", bin2dec::reason(err));
     return 1;
   }
   char text[12];
   const int n = snprintf(text, sizeof text, "%d", rval);
   if ((err = bin2dec::write_answer(text, static_cast<size_t>(n), in)) != 0) {
-    fprintf(stderr, "bin2dec: write error: %s\n", strerror(err));
+    fprintf(stderr, "bin2dec: write error: %s\n", bin2dec::reason(err));
     return 1;
   }
   return 0;

@@ -5,6 +5,7 @@
 #define BIN2DEC_LOOK_HPP
 
 #include <stddef.h>
+#include <string.h>
 
 namespace bin2dec {
 
@@ -23,6 +24,18 @@ struct Look {
   static Look refused() { return {Refused, 0, 0}; }
   static Look failed(int err) { return {Failed, 0, err}; }
 };
+
+// The error of a take that got none of the bytes that a look had found: the
+// input changed under the program (another reader took them), and what it
+// would go on to read is not the stream that it looked at. No errno is
+// negative, so it is never one of theirs.
+constexpr int input_changed = -1;
+
+// What main says of an error, an errno or input_changed.
+inline const char *reason(int err) {
+  return err == input_changed ? "input changed while it was read"
+                              : strerror(err);
+}
 
 } // namespace bin2dec
 

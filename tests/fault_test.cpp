@@ -86,6 +86,12 @@ int open_traced(const Fault &c, const Scratch &tmp) {
 
 class InjectedFault : public testing::TestWithParam<Fault> {};
 
+// What the program says where a take got none of what a look found.
+const std::string changed =
+    "bin2dec: read error: input changed while it was read\n";
+// A numeral that begins in the second of the program's blocks.
+const std::string after_a_block = "0 " + std::string(65534, ' ') + "101 rest";
+
 TEST_P(InjectedFault, Reported) {
   const Fault &c = GetParam();
   if (const std::string why = unfit_for_faults(); !why.empty())
@@ -230,20 +236,50 @@ const Fault faults[] = {
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
     // A take that the system says took nothing, as when another reader
-    // took the bytes first, is not made again: the run goes on, and here,
-    // where nothing really took them, the bytes stay.
+    // took the bytes first: what would be read next is not the stream that
+    // was looked at, and the run ends there, at the last block or at an
+    // earlier one. Here nothing really took them, and all of it stays.
     {.name = "TakeGetsNothing",
      .input = "7 101 rest",
      .inject = {"inject=splice:retval=0:when=1"},
      .traced = fifo_named,
-     .out = "5",
+     .out = "",
+     .err = changed,
+     .status = 1,
      .rest = "7 101 rest"},
+    {.name = "TakeAfterABlockGetsNothing",
+     .input = after_a_block,
+     .inject = {"inject=splice:retval=0:when=1"},
+     .traced = fifo_named,
+     .out = "",
+     .err = changed,
+     .status = 1,
+     .rest = after_a_block},
+    // The same where splice is refused, and the bytes are read away.
+    {.name = "ReadAfterABlockGetsNothing",
+     .input = after_a_block,
+     .inject = {"inject=splice:error=EINVAL", "inject=read:retval=0:when=1"},
+     .traced = fifo_named,
+     .out = "",
+     .err = changed,
+     .status = 1,
+     .rest = after_a_block},
     {.name = "ReadAwayGetsNothing",
      .input = "7 101 rest",
      .inject = {"inject=read:retval=0:when=1"},
      .traced = socket_named,
-     .out = "5",
+     .out = "",
+     .err = changed,
+     .status = 1,
      .rest = "7 101 rest"},
+    {.name = "ReadAwayAfterABlockGetsNothing",
+     .input = after_a_block,
+     .inject = {"inject=read:retval=0:when=1"},
+     .traced = socket_named,
+     .out = "",
+     .err = changed,
+     .status = 1,
+     .rest = after_a_block},
     // A write that writes nothing would never end: the device is full.
     {.name = "WriteWritesNothing",
      .input = "7 101",

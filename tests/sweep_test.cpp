@@ -114,16 +114,19 @@ bool falls_back(const Call &c) {
 
 // The calls whose failure changes nothing that the run gives, which may
 // therefore fail with any errno and leave all as it was: asking what
-// /dev/null is and opening it, by its name and then through /proc (the
-// program's own pipe takes its place), and
+// /dev/null is and opening it, by its name and then through /proc, and
+// asking what file system /proc is (the program's own pipe takes its
+// place), and
 // closing a descriptor of the program's own (the kernel has freed it
 // whatever close says, and nothing more is read or written through it).
 bool harmless(const Call &c) {
   if (c.name == "close")
     return c.fd > 2;
+  if (c.name == "fstatfs")
+    return true;
   if (c.name == "open" || c.name == "openat" || asks(c))
     return c.line.find("\"/dev/null\"") != std::string::npos ||
-           c.line.find("\"/proc/self/fd/") != std::string::npos || c.fd > 2;
+           c.line.find("\"/proc/self/fd") != std::string::npos || c.fd > 2;
   return false;
 }
 

@@ -5,6 +5,8 @@
 #ifndef BIN2DEC_LINUX_CALLS_HPP
 #define BIN2DEC_LINUX_CALLS_HPP
 
+#include "../look.hpp"
+
 #include <errno.h>
 #include <poll.h>
 #include <stddef.h>
@@ -72,7 +74,8 @@ inline bool refused(int e) {
 
 // Consumes the next n bytes of standard input, which a look has found there,
 // by reading them into scratch, of at least n bytes; consumed counts them.
-// False, with errno set, where a read fails.
+// False, with errno set, where a read fails, or input_changed where the
+// input ends before them.
 inline bool consume_by_reading(size_t n, unsigned char *scratch,
                                size_t &consumed) {
   while (n > 0) {
@@ -80,8 +83,10 @@ inline bool consume_by_reading(size_t n, unsigned char *scratch,
         0, POLLIN, [&] { return static_cast<long>(read(0, scratch, n)); });
     if (r < 0)
       return false;
-    if (r == 0)
-      break;
+    if (r == 0) {
+      errno = input_changed;
+      return false;
+    }
     n -= static_cast<size_t>(r);
     consumed += static_cast<size_t>(r);
   }

@@ -18,6 +18,7 @@
 #include <errno.h>
 #include <stddef.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace bin2dec {
 
@@ -30,17 +31,22 @@ public:
     if (retrying([&] { return static_cast<long>(fstat(0, &st)); }) < 0) {
       // What standard input is cannot be told: it is read, and never
       // seeked, since it might be standard output's file too; nor is the
-      // answer written into a file (output.hpp).
+      // answer written where that file might be (output.hpp). Input that
+      // cannot seek is no file, and no output can be it.
       if (!refused(errno))
         return errno;
-      unasked = errno;
+      const int why = errno;
+      if (retrying([] { return lseek(0, 0, SEEK_CUR) < 0 ? -1L : 0L; }) == 0 ||
+          errno != ESPIPE)
+        unasked = why;
       return 0;
     }
     plain.seek_back = true;
-    if (S_ISREG(st.st_mode)) {
-      file = true;
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+      mode = st.st_mode & S_IFMT;
       dev = st.st_dev;
       ino = st.st_ino;
+      rdev = st.st_rdev;
     } else if (S_ISFIFO(st.st_mode)) {
       kind = Kind::Pipe;
       return looked(pipe.start());
@@ -77,13 +83,19 @@ public:
     return plain.finish(unread);
   }
 
-  // Whether standard input is a regular file, and whether it is the file
-  // that out describes; or, where what it is could not be asked, the errno
-  // of that refusal, else 0.
-  bool is_file() const { return file; }
+  // Whether standard input might be written over by a write to standard
+  // output: it is a regular file or a block device, whose bytes stay for
+  // the next reader, or what it is could not be asked.
+  bool may_be_output() const { return mode != 0 || unasked != 0; }
+  // Where what standard input is could not be asked, though it can seek,
+  // the errno of that refusal, else 0.
   int unknown() const { return unasked; }
-  bool is_file_of(const struct stat &out) const {
-    return S_ISREG(out.st_mode) && out.st_dev == dev && out.st_ino == ino;
+  // Whether out describes standard input's own file or block device.
+  bool is(const struct stat &out) const {
+    if (mode == 0 || (out.st_mode & S_IFMT) != mode)
+      return false;
+    return S_ISBLK(out.st_mode) ? out.st_rdev == rdev
+                                : out.st_dev == dev && out.st_ino == ino;
   }
 
 private:
@@ -119,9 +131,10 @@ private:
   PlainInput plain;
   PipeInput pipe;
   SocketInput socket;
-  // Standard input's file, where it is a regular one.
-  bool file = false;
-  dev_t dev = 0;
+  // Standard input's kind (S_IFREG or S_IFBLK) and identity, where it is a
+  // regular file or a block device, else a mode of 0.
+  mode_t mode = 0;
+  dev_t dev = 0, rdev = 0;
   ino_t ino = 0;
   int unasked = 0;
 };

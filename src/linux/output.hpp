@@ -14,26 +14,45 @@
 
 namespace bin2dec {
 
-// Writes the n bytes at s whole to standard output, and closes it: 0, or the
-// errno of the failure. An interrupted or a short write goes on, and one that
-// would block waits. Where standard output is standard input's own file, the
-// answer goes at the file's end, and neither offset moves: the input stays
-// whole, and the next reader starts just past the numeral. Where what
-// standard input is could not be asked, a file as standard output might be
-// it: it is not written, and the refusal is the write error.
-inline int write_answer(const char *s, size_t n, const Input &in) {
+// Where the answer goes: at standard output's offset (at -1), or at the end
+// of standard input's own file (at its size), so that neither offset moves:
+// the input stays whole, and the next reader starts just past the numeral.
+// Or nowhere, with the errno that says why: standard output is standard
+// input's own block device, which cannot grow, so that there is no room
+// after the input; or what one of them is could not be asked, and the
+// output might be the input. Output that cannot seek is never the input.
+struct Place {
+  off_t at;
+  int err;
+};
+
+inline Place place_of_answer(const Input &in) {
+  if (!in.may_be_output())
+    return {-1, 0};
   struct stat st;
-  off_t at = -1;
-  // Written at the offset, standard output might be standard input's file,
-  // and write over the input.
-  if (in.is_file() || in.unknown() != 0) {
-    if (retrying([&] { return static_cast<long>(fstat(1, &st)); }) < 0)
-      return errno;
-    if (in.is_file_of(st))
-      at = st.st_size;
-    else if (in.unknown() != 0 && S_ISREG(st.st_mode))
-      return in.unknown();
+  if (retrying([&] { return static_cast<long>(fstat(1, &st)); }) < 0) {
+    const int why = errno;
+    if (refused(why) &&
+        retrying([] { return lseek(1, 0, SEEK_CUR) < 0 ? -1L : 0L; }) < 0 &&
+        errno == ESPIPE)
+      return {-1, 0};
+    return {-1, why};
   }
+  if (in.is(st))
+    return S_ISBLK(st.st_mode) ? Place{-1, ENOSPC} : Place{st.st_size, 0};
+  if (in.unknown() != 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+    return {-1, in.unknown()};
+  return {-1, 0};
+}
+
+// Writes the n bytes at s whole to standard output, where place_of_answer()
+// puts them, and closes it: 0, or the errno of the failure. An interrupted
+// or a short write goes on, and one that would block waits.
+inline int write_answer(const char *s, size_t n, const Input &in) {
+  const Place p = place_of_answer(in);
+  if (p.err != 0)
+    return p.err;
+  off_t at = p.at;
   while (n > 0) {
     const long r = retrying(1, POLLOUT, [&] {
       return static_cast<long>(at < 0 ? write(1, s, n) : pwrite(1, s, n, at));

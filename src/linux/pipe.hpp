@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -96,7 +97,7 @@ private:
   // of it: into /dev/null, which copies none of them, or, where that is not
   // to be had, into the program's own pipe, which is then read. Where
   // splice is refused, they are read. False, with errno set, where that
-  // fails.
+  // fails or finds them gone (input_changed).
   bool consume(size_t n) {
     if (n > 0 && sink == unopened)
       sink = null_device();
@@ -110,8 +111,10 @@ private:
       }
       if (r < 0)
         return false;
-      if (r == 0)
-        return true; // the bytes are gone: another reader took them
+      if (r == 0) {
+        errno = input_changed; // another reader took them
+        return false;
+      }
       if (sink == own[1] && !drain(scratch, static_cast<size_t>(r)))
         return false;
       n -= static_cast<size_t>(r);
@@ -126,7 +129,11 @@ private:
   // opened, through that descriptor, so that what is opened is what was
   // asked, even if something else is put there in between: opening a FIFO
   // for writing, even one that cannot block, completes the open of a reader
-  // waiting on it, and a file or a FIFO there is never written into.
+  // waiting on it, and a file or a FIFO there is never written into. The
+  // descriptor is reached through /proc/self/fd only where that is the
+  // process file system, whose entries are the descriptors themselves, not
+  // whatever a file system mounted in its place holds; and what is opened
+  // must be the very device that was asked about.
   int null_device() {
     const long path = retrying([] {
       return static_cast<long>(open("/dev/null", O_PATH | O_CLOEXEC));
@@ -135,24 +142,57 @@ private:
       return own[1];
     const int pfd = static_cast<int>(path);
     struct stat st;
-    long fd = -1;
+    int fd = -1;
     if (retrying([&] { return static_cast<long>(fstat(pfd, &st)); }) == 0 &&
-        is_null(st)) {
-      char name[32];
-      (void)snprintf(name, sizeof name, "/proc/self/fd/%d", pfd);
-      fd = retrying([&] {
-        return static_cast<long>(open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-      });
-    }
+        is_null(st))
+      fd = reopen(pfd, st);
     (void)close(pfd);
     if (fd < 0)
       return own[1];
-    return null = static_cast<int>(fd);
+    return null = fd;
+  }
+
+  // pfd, which st describes, opened for writing through the process file
+  // system, or -1.
+  static int reopen(int pfd, const struct stat &st) {
+    const long dir = retrying([] {
+      return static_cast<long>(
+          open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    });
+    if (dir < 0)
+      return -1;
+    const int dfd = static_cast<int>(dir);
+    struct statfs fs;
+    long fd = -1;
+    if (retrying([&] { return static_cast<long>(fstatfs(dfd, &fs)); }) == 0 &&
+        static_cast<unsigned long>(fs.f_type) == proc_super_magic) {
+      char name[16];
+      (void)snprintf(name, sizeof name, "%d", pfd);
+      fd = retrying([&] {
+        return static_cast<long>(
+            openat(dfd, name, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      });
+    }
+    (void)close(dfd);
+    if (fd < 0)
+      return -1;
+    struct stat got;
+    if (retrying([&] {
+          return static_cast<long>(fstat(static_cast<int>(fd), &got));
+        }) == 0 &&
+        is_null(got) && got.st_dev == st.st_dev && got.st_ino == st.st_ino)
+      return static_cast<int>(fd);
+    (void)close(static_cast<int>(fd));
+    return -1;
   }
 
   static bool is_null(const struct stat &st) {
     return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
   }
+
+  // The process file system's magic number (linux/magic.h, which a C
+  // library of its own need not bring).
+  static constexpr unsigned long proc_super_magic = 0x9fa0;
 
   // What consume() splices into before it first consumes, and once splice has
   // been refused.

@@ -90,7 +90,7 @@ struct Outcome {
 // gives them here.
 inline const char *const traced =
     "trace=read,recvfrom,tee,splice,poll,ppoll,open,openat,write,pwrite64,"
-    "close,pipe2,getsockopt,setsockopt,lseek,fstat,newfstatat,statx";
+    "close,pipe2,getsockopt,setsockopt,lseek,fstat,newfstatat,statx,fstatfs";
 
 // Whether the program that strace, pid, runs is waiting in poll.
 inline bool polling(pid_t pid) {
