@@ -108,9 +108,9 @@ TEST(NullDeviceFifo, WaitingReaderStaysWaiting) {
 
 // Standard output the real null device, and a file or a FIFO bound over
 // /dev/null: before the run, or while the program is opening it (strace
-// holds the open back). Whatever the program asks, of what it opened, it
-// never writes into the file, nor opens the FIFO, whose waiting reader
-// would wake.
+// holds the open back); or in the place of /proc/self/fd's entries. Whatever
+// the program asks, of what it opened, it never writes into the file, nor opens
+// the FIFO, whose waiting reader would wake.
 struct Swap {
   const char *name;
   // Run by sh, with $1 the file, $2 strace, and the program from $3 on;
@@ -178,6 +178,13 @@ const char *const while_opening =
     "mount --bind \"$f\" /dev/null || { kill $!; exit 77; }\n"
     "wait $!";
 
+const char *const proc_replaced =
+    "mount -t tmpfs t /proc && mkdir -p /proc/self/fd || exit 77\n"
+    "for n in 3 4 5 6 7 8 9; do\n"
+    "  : >/proc/self/fd/$n && mount --bind \"$1\" /proc/self/fd/$n || exit 77\n"
+    "done\n"
+    "shift 2; exec \"$@\"";
+
 const Swap swaps[] = {
     {"BeforeTheRun", "mount --bind \"$1\" /dev/null || exit 77\n"
                      "shift 2; exec \"$@\""},
@@ -185,6 +192,11 @@ const Swap swaps[] = {
     // through the first.
     {"WhileOpening", while_opening},
     {"FifoWhileOpening", while_opening, true},
+    // A file system that is not the process file system mounted over /proc,
+    // with the file or the FIFO at each of the descriptors' names that the
+    // program's O_PATH descriptor might have.
+    {"ProcReplaced", proc_replaced},
+    {"ProcReplacedByFifo", proc_replaced, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(NullDevice, NullDeviceSwapped,

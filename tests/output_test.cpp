@@ -179,6 +179,47 @@ TEST(OtherDevice, SameInodeIsAnotherFile) {
   EXPECT_EQ(r.err, "0\n5x");
 }
 
+// A block device as both standard input and output, as a loop device over a
+// file: it cannot grow, so there is no room after the input, and it is never
+// written over, whether it is one open file ("{ bin2dec; bin2dec; } <>dev
+// >&0") or opened again ("<dev 1<>dev"). Each run is a write error, and the
+// next one still starts just past the numeral before.
+TEST(SharedBlockDevice, NeverWrittenOver) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build has no block devices";
+  Scratch tmp;
+  const std::string img = tmp.path("img"), input = "0 1111111 0 1 rest\n";
+  {
+    std::ofstream f(img, std::ios::binary);
+    f << input << std::string(65536 - input.size(), '\0');
+  }
+  const Result set = run_on(tmp, {.cmd = {"losetup", "-f", "--show", img}});
+  const std::string name = set.out.substr(0, set.out.find('\n'));
+  if (set.status != 0 || name.empty())
+    GTEST_SKIP() << "no loop device here: " << set.err;
+  const int fd = open(name.c_str(), O_RDWR);
+  const int again = open(name.c_str(), O_RDWR);
+  const int only = open(name.c_str(), O_RDONLY);
+  const std::string full = "bin2dec: write error: No space left on device\n";
+  const Result first = run_on(tmp, {.in = fd, .out = fd});
+  const Result second = run_on(tmp, {.in = fd, .out = fd});
+  // The first run took "0 1111111", the second " 0 1".
+  const std::string rest = rest_of(fd).substr(0, 6);
+  const Result other = run_on(tmp, {.in = only, .out = again});
+  char head[32] = {};
+  const ssize_t got = pread(fd, head, input.size(), 0);
+  for (int d : {fd, again, only})
+    close(d);
+  run_on(tmp, {.cmd = {"losetup", "-d", name}});
+  for (const Result *r : {&first, &second, &other}) {
+    EXPECT_EQ(r->err, full);
+    EXPECT_EQ(r->status, 1);
+  }
+  EXPECT_EQ(rest, " rest\n");
+  EXPECT_EQ(std::string(head, static_cast<std::size_t>(std::max(got, 0L))),
+            input);
+}
+
 // Standard output a non-blocking pipe that is full when the program writes:
 // it waits until the reader makes room, and the answer arrives whole.
 TEST(NonBlockingOutput, FullPipeWaitedFor) {
