@@ -220,6 +220,64 @@ TEST(SharedBlockDevice, NeverWrittenOver) {
             input);
 }
 
+// A sandbox that refuses every fstat of standard input and output (EPERM,
+// ENOSYS or EINVAL, by a seccomp filter): what either is cannot be asked.
+// The output might be the input's file only where both can seek, and only
+// there is the answer withheld; a pipe at either end cannot seek, and the
+// answer is written. The input is read in blocks, and never seeked back.
+struct NoStat {
+  const char *name;
+  Medium in;
+  bool file_out;
+  bool withheld;
+};
+
+std::ostream &operator<<(std::ostream &os, const NoStat &c) {
+  return os << c.name;
+}
+
+class StatRefused : public testing::TestWithParam<NoStat> {};
+
+TEST_P(StatRefused, WithheldOnlyWhereBothSeek) {
+  const NoStat &c = GetParam();
+  if (windows || command.size() > 1)
+    GTEST_SKIP() << "the filter is for this machine's own programs";
+  for (const int e : {EPERM, ENOSYS, EINVAL}) {
+    Scratch tmp;
+    Feeder in(c.in, tmp, "7 1010101 rest\n");
+    int p[2] = {-1, -1};
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0) << std::strerror(errno);
+    const Result r =
+        run_on(tmp, {.in = in.fd,
+                     .out = c.file_out ? -1 : p[1],
+                     .prefix = {BIN2DEC_NOSTAT, std::to_string(e)}});
+    close(p[1]);
+    const std::string out = c.file_out ? r.out : rest_of(p[0]);
+    close(p[0]);
+    EXPECT_EQ(in.rest(), "") << std::strerror(e);
+    if (c.withheld) {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(r.err, std::string("bin2dec: write error: ") +
+                           std::strerror(e) + "\n");
+      EXPECT_EQ(r.status, 1);
+    } else {
+      EXPECT_EQ(out, "85") << std::strerror(e);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+    }
+  }
+}
+
+const NoStat no_stat[] = {
+    {"PipeToPipe", Medium::Pipe, false, false},
+    {"PipeToFile", Medium::Pipe, true, false},
+    {"FileToPipe", Medium::File, false, false},
+    {"FileToFile", Medium::File, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, StatRefused, testing::ValuesIn(no_stat),
+                         CaseName{});
+
 // Standard output a non-blocking pipe that is full when the program writes:
 // it waits until the reader makes room, and the answer arrives whole.
 TEST(NonBlockingOutput, FullPipeWaitedFor) {
