@@ -97,9 +97,11 @@ private:
   size_t pos = 0, len = 0;
   bool ended = false;
   int err = 0;
-  // Aligned to a cache line, so that a vector at the start of a block and
-  // every one after it lies within one.
-  alignas(64) unsigned char buf[block_size] = {};
+  // Aligned to 4 KiB, a device's largest logical block, as a file opened
+  // for direct I/O (O_DIRECT) needs of the memory that it is read into; and
+  // so to a cache line, so that a vector at the start of a block and every
+  // one after it lies within one.
+  alignas(4096) unsigned char buf[block_size] = {};
 };
 
 // What "%d %d" leaves to convert: the numeral, read only when the integer

@@ -258,4 +258,27 @@ TEST_P(RandomPairs, AsTheModelTakesThem) {
 INSTANTIATE_TEST_SUITE_P(Input, RandomPairs, testing::ValuesIn(carriers),
                          testing::PrintToStringParamName());
 
+// A file opened for direct I/O (O_DIRECT), whose reads need memory aligned
+// to the device's blocks: it is read, and seeked back, as any other file.
+TEST(DirectFile, ReadAndSeekedBack) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build has no O_DIRECT";
+  Scratch tmp;
+  const std::string path = tmp.path("in");
+  std::ofstream(path, std::ios::binary) << "7 1010101 rest";
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECT);
+  if (fd < 0)
+    GTEST_SKIP() << "no direct I/O on this file system: "
+                 << std::strerror(errno);
+  const Result r = run_on(tmp, {.in = fd});
+  // What is left is read without direct I/O, from an offset that is not
+  // a block's.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_DIRECT);
+  EXPECT_EQ(rest_of(fd), " rest");
+  close(fd);
+  EXPECT_EQ(r.out, "85");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 } // namespace
