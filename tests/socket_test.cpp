@@ -1,5 +1,5 @@
-// Sockets of one kind each: a sequenced-packet socket read a record at a
-// time, a stream socket with its peek offset on, and the descriptors that
+// Sockets of one kind each: a sequenced-packet socket looked at a record
+// at a time, a stream socket with its peek offset on, and the descriptors that
 // come with a Unix socket's bytes.
 
 #include "harness.hpp"
@@ -13,14 +13,19 @@ namespace {
 
 using namespace suite;
 
-// A sequenced-packet socket is read, a record at a time: a read takes a
-// record whole, so the rest of the record in which the numeral ends is
-// lost, and so is the next record where the numeral ends its record, since
-// only a byte after it says that it has ended. Later records stay.
+// A sequenced-packet socket is looked at a record a look, through its peek
+// offset, and its records consumed whole: the rest of the record in which
+// the numeral ends is lost, but the record after one that the numeral ends
+// stays, though a look saw it. Runs in turn each take the next pair. Where
+// the launcher knows no peek offset, the socket is read, and that next
+// record is lost too.
 struct Records {
   const char *name;
   std::vector<std::string> records;
-  std::string out, rest;
+  // One answer a run, in turn.
+  std::vector<std::string> outs;
+  std::string rest;
+  std::string err = "";
 };
 
 std::ostream &operator<<(std::ostream &os, const Records &c) {
@@ -29,25 +34,46 @@ std::ostream &operator<<(std::ostream &os, const Records &c) {
 
 class SeqPacketSocket : public testing::TestWithParam<Records> {};
 
-TEST_P(SeqPacketSocket, ReadARecordAtATime) {
+TEST_P(SeqPacketSocket, ARecordALook) {
   const Records &c = GetParam();
   if (const std::string why = unavailable(Medium::SeqPacketSocket);
       !why.empty())
     GTEST_SKIP() << why;
+  if (!c.err.empty() && command.size() > 1)
+    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
   Scratch tmp;
   Feeder in(Medium::SeqPacketSocket, tmp, c.records);
   ASSERT_GE(in.fd, 0);
-  const Result r = run_on(tmp, {.in = in.fd});
+  std::vector<std::string> outs;
+  for (std::size_t i = 0; i < c.outs.size(); ++i) {
+    const Result r = run_on(tmp, {.in = in.fd});
+    outs.push_back(r.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    if (command.size() > 1)
+      break;
+  }
+  EXPECT_EQ(outs[0], c.outs[0]);
+  if (command.size() > 1)
+    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
+  // Off, as the program found it.
+  EXPECT_EQ(peek_offset(in.fd), -1);
   EXPECT_EQ(in.rest(), c.rest);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(outs, c.outs);
 }
 
 const Records records[] = {
-    {"NumeralInItsRecord", {"7 101 rest", "next"}, "5", "next"},
-    {"NumeralEndsItsRecord", {"7 101", " rest", "next"}, "5", "next"},
-    {"PairAcrossRecords", {"7 1", "01 x", "next"}, "5", "next"},
+    {"NumeralInItsRecord", {"7 101 rest", "next"}, {"5"}, "next"},
+    {"NumeralEndsItsRecord", {"7 101", " rest", "next"}, {"5"}, " restnext"},
+    {"PairAcrossRecords", {"7 1", "01 x", "next"}, {"5"}, "next"},
+    {"RunsInTurn", {"0 101", " 0 11", " 0 1"}, {"5", "3", "1"}, ""},
+    // Longer than a look can hold: it fails, and nothing is taken. The next
+    // reader here reads 4 KiB a read, and so the first 4 KiB of each record.
+    {"RecordLongerThanABlock",
+     {std::string(70000, ' ') + "7 101", "next"},
+     {""},
+     std::string(4096, ' ') + "next",
+     "bin2dec: read error: Message too long\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, SeqPacketSocket, testing::ValuesIn(records),

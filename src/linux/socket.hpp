@@ -1,5 +1,6 @@
-// A stream socket (Unix or TCP) as standard input on Linux: looked at with
-// recv(MSG_PEEK), and what the reader consumed then read away.
+// A stream socket (Unix or TCP) as standard input on Linux, or a
+// sequenced-packet one with a peek offset: looked at with recv(MSG_PEEK),
+// and what the reader consumed then read away.
 
 #ifndef BIN2DEC_LINUX_SOCKET_HPP
 #define BIN2DEC_LINUX_SOCKET_HPP
@@ -17,7 +18,8 @@ namespace bin2dec {
 class SocketInput {
 public:
   // Asks what kind of socket it is, and sets up its peek offset: refused
-  // where it is to be read (not a stream, or a call refused).
+  // where it is to be read (a datagram socket, a sequenced-packet one
+  // without a peek offset, or a call refused).
   Look start() {
     int type = 0;
     socklen_t len = sizeof type;
@@ -26,20 +28,32 @@ public:
               getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len));
         }) < 0)
       return refused(errno) ? Look::refused() : Look::failed(errno);
-    return type == SOCK_STREAM ? from_front() : Look::refused();
+    // A look at a sequenced-packet socket gives one record, and only from a
+    // peek offset can a look reach the next one: without one, a plain
+    // reader's read of the next record, which tells where the numeral
+    // ends, would take that record too.
+    records = type == SOCK_SEQPACKET;
+    return type == SOCK_STREAM || records ? from_front() : Look::refused();
   }
 
   // Consumes the last look, then looks: what the socket holds, up to n
-  // bytes, left in it.
+  // bytes, left in it; of records, the next one, whose length MSG_TRUNC
+  // tells. A record longer than n bytes could be consumed only whole, with
+  // bytes that no look has found, and a plain reader's read of n bytes
+  // would lose its rest: the run fails there (EMSGSIZE), with the record
+  // left whole.
   Look next(unsigned char *p, size_t n) {
     scratch = p;
     if (!consume_by_reading(held, scratch, consumed))
       return Look::failed(errno);
     held = 0;
+    const int flags = records ? MSG_PEEK | MSG_TRUNC : MSG_PEEK;
     const long r = retrying(
-        0, POLLIN, [&] { return static_cast<long>(recv(0, p, n, MSG_PEEK)); });
+        0, POLLIN, [&] { return static_cast<long>(recv(0, p, n, flags)); });
     if (r == -1 && refused(errno))
       return Look::refused();
+    if (r >= 0 && static_cast<size_t>(r) > n)
+      return Look::failed(EMSGSIZE);
     if (r < 0)
       return Look::failed(errno);
     held = static_cast<size_t>(r);
@@ -60,11 +74,13 @@ public:
   // again. Refused, it stays where the looks and consuming left it, which
   // changes neither the answer nor the rest. The errno of a failure, or 0.
   int stop() {
-    if (peek_off < 0)
+    if (!moved)
       return 0;
-    const size_t was = static_cast<size_t>(peek_off);
-    const int off = static_cast<int>(consumed < was ? was - consumed : 0);
-    peek_off = -1;
+    moved = false;
+    const size_t was = static_cast<size_t>(peek_off < 0 ? 0 : peek_off);
+    const int off = peek_off < 0
+                        ? -1
+                        : static_cast<int>(consumed < was ? was - consumed : 0);
     return set_peek_off(off) == 0 || refused(errno) ? 0 : errno;
   }
 
@@ -72,7 +88,8 @@ private:
   // A socket with a peek offset (SO_PEEK_OFF) is looked at from there, and
   // each look moves the offset on. So the looks start at the front, from an
   // offset of 0, which consuming what a look found puts back; stop() sets it
-  // where a plain reader would have left it.
+  // where a plain reader would have left it. Records are looked at so even
+  // where the offset is off (-1), and stop() turns it off again.
   Look from_front() {
     int off = -1;
     socklen_t len = sizeof off;
@@ -84,13 +101,14 @@ private:
           return static_cast<long>(
               getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len));
         }) < 0) {
-      if (errno != EOPNOTSUPP)
+      if (errno != EOPNOTSUPP || records)
         return refused(errno) ? Look::refused() : Look::failed(errno);
       off = -1;
     }
-    if (off >= 0 && set_peek_off(0) < 0)
+    if ((off >= 0 || records) && set_peek_off(0) < 0)
       return refused(errno) ? Look::refused() : Look::failed(errno);
     peek_off = off;
+    moved = off >= 0 || records;
     return Look::found(0);
   }
 
@@ -101,8 +119,12 @@ private:
     });
   }
 
-  // The peek offset as the program found it, or -1 where it had none.
+  // The peek offset as the program found it, or -1 where it had none, and
+  // whether the program has set it.
   int peek_off = -1;
+  bool moved = false;
+  // Whether the socket's bytes come in records (SOCK_SEQPACKET).
+  bool records = false;
   // How many bytes the last look found, which are still in standard input,
   // and how many have been consumed in all.
   size_t held = 0, consumed = 0;
