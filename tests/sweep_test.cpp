@@ -434,7 +434,12 @@ struct Windows {
   static Verdict verdict(const Row &row, const Outcome &clean, const Call &c,
                          const Error &e, const Outcome &o) {
     const std::string whole = row.in == Medium::DevNull ? "" : input;
-    const bool output = c.name == "_write" || c.name == "_close";
+    // Standard output's calls: its handle, type and file are asked for
+    // after the input's (a second call of each).
+    const bool output =
+        c.name == "_write" || c.name == "_close" ||
+        (c.nth == 2 && (c.name == "_get_osfhandle" || c.name == "GetFileType" ||
+                        c.name == "GetFileInformationByHandleEx"));
     const std::string prefix =
         output ? "bin2dec: write error: " : "bin2dec: read error: ";
     const std::size_t taken = win_taken_before_fault(o.log);
@@ -452,6 +457,11 @@ struct Windows {
         o.out == answer(row).substr(0, output ? o.out.size() : 0) &&
         taken <= whole.size() && o.rest == whole.substr(taken))
       return Verdict::Reported;
+    // Standard input's file could not be told, and the output not written.
+    if (o.status == 1 && o.out.empty() &&
+        o.err == "bin2dec: write error: " + e.reason + eol &&
+        o.rest == clean.rest)
+      return Verdict::Withheld;
     return Verdict::Wrong;
   }
   // A refused first look at the server's end whose client is still to come.
@@ -466,6 +476,12 @@ bool done_without(const WinRow &, const Call &c) {
   return c.name == "PeekNamedPipe" || c.name == "_lseeki64";
 }
 
+// Which disk file standard input or output is, refused, with a file as
+// output, which might be the input.
+bool asks_file_of_a_file(const WinRow &row, const Call &c) {
+  return c.name == "GetFileInformationByHandleEx" && row.out == Out::File;
+}
+
 // A type that the program does not know, which it reads as a plain file.
 bool unknown_type(const WinRow &, const Call &c) {
   return c.name == "GetFileType";
@@ -474,7 +490,9 @@ bool unknown_type(const WinRow &, const Call &c) {
 // Which outcomes each kind of error allows: every error may change nothing,
 // and an interrupt, a message-mode read's ERROR_MORE_DATA and a server's
 // end's first look with no client yet must; a refused look or seek may make
-// the program read instead, and a refusal of any other call is reported,
+// the program read instead, a refusal to say which file standard input or
+// output is may withhold the answer from a file that might be the input,
+// and a refusal of any other call is reported,
 // as is the read of a server's end before its client (read_too_soon); a
 // failure is reported; an unknown type may make the program read, and a
 // write of nothing is reported.
@@ -485,6 +503,7 @@ const std::vector<Rule<WinRow>> &Windows::rules() {
       {Kind::NoClient, Verdict::Kept},
       {Kind::Refusal, Verdict::Kept},
       {Kind::Refusal, Verdict::Read, done_without},
+      {Kind::Refusal, Verdict::Withheld, asks_file_of_a_file},
       {Kind::Refusal, Verdict::Reported,
        [](const WinRow &row, const Call &c) {
          return !done_without(row, c) || Windows::read_too_soon(row, c);

@@ -126,6 +126,41 @@ inline BOOL connect_named_pipe(HANDLE h, OVERLAPPED *o) {
   return ok;
 }
 
+inline BOOL get_named_pipe_handle_state(HANDLE h, DWORD *state, DWORD *count,
+                                        DWORD *max, DWORD *timeout, char *user,
+                                        DWORD size) {
+  static unsigned long n = 0;
+  unsigned long code = 0;
+  if (fails("GetNamedPipeHandleState", n, code)) {
+    log("GetNamedPipeHandleState", n, 0, true);
+    SetLastError(code);
+    return FALSE;
+  }
+  const BOOL ok =
+      GetNamedPipeHandleStateA(h, state, count, max, timeout, user, size);
+  const DWORD err = GetLastError();
+  log("GetNamedPipeHandleState", n, ok ? 1 : -1, false);
+  SetLastError(err);
+  return ok;
+}
+
+inline BOOL get_file_information_by_handle_ex(HANDLE h,
+                                              FILE_INFO_BY_HANDLE_CLASS what,
+                                              void *p, DWORD size) {
+  static unsigned long n = 0;
+  unsigned long code = 0;
+  if (fails("GetFileInformationByHandleEx", n, code)) {
+    log("GetFileInformationByHandleEx", n, 0, true);
+    SetLastError(code);
+    return FALSE;
+  }
+  const BOOL ok = GetFileInformationByHandleEx(h, what, p, size);
+  const DWORD err = GetLastError();
+  log("GetFileInformationByHandleEx", n, ok ? 1 : -1, false);
+  SetLastError(err);
+  return ok;
+}
+
 inline BOOL read_file(HANDLE h, void *p, DWORD size, DWORD *got,
                       OVERLAPPED *o) {
   static unsigned long n = 0;
@@ -211,6 +246,10 @@ inline int close(int fd) {
 #define PeekNamedPipe bin2dec_faults::peek_named_pipe
 #define ConnectNamedPipe bin2dec_faults::connect_named_pipe
 #define ReadFile bin2dec_faults::read_file
+#undef GetNamedPipeHandleState
+#define GetNamedPipeHandleState bin2dec_faults::get_named_pipe_handle_state
+#define GetFileInformationByHandleEx                                           \
+  bin2dec_faults::get_file_information_by_handle_ex
 #define _get_osfhandle bin2dec_faults::get_osfhandle
 #define _setmode bin2dec_faults::setmode
 #define _read bin2dec_faults::read

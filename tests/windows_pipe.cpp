@@ -6,9 +6,9 @@
 //
 //   bin2dec_pipe PROGRAM <CASE >REPORT
 //
-// CASE is a line "RUNS PAUSE HOLD KIND [OUT END]", then each piece as a line
-// of its length and its bytes. KIND 0 is an anonymous pipe, 1 a named pipe in
-// byte mode, 2 one in message mode, read in message mode, each piece a
+// CASE is a line "RUNS PAUSE HOLD KIND [OUT END [NOWAIT]]", then each piece as
+// a line of its length and its bytes. KIND 0 is an anonymous pipe, 1 a named
+// pipe in byte mode, 2 one in message mode, read in message mode, each piece a
 // message, 3 the server's end of a named pipe in byte mode, to which a
 // client connects PAUSE milliseconds after the first run starts, 4 such a
 // server's end whose client has connected before the first run, 5 one whose
@@ -19,7 +19,9 @@
 // writes of its own; the writing end is then closed, or, with HOLD 1, only
 // once the runs are over, or, with END 1 (a named pipe), disconnected in the
 // same way as a piece is written. OUT 0 gives each run a pipe for its
-// standard output, 1 a file. REPORT has a line "run STATUS =ANSWER" for each
+// standard output, 1 a file. NOWAIT 1 puts the program's end of the pipe in
+// PIPE_NOWAIT mode for the runs, where a read of it while it is empty says
+// ERROR_NO_DATA at once. REPORT has a line "run STATUS =ANSWER" for each
 // run (STATUS -1 where it was still running after 30 s and was ended), then a
 // line "rest N" and the N bytes that the pipe was left with. Each run's
 // standard error is this program's.
@@ -43,7 +45,7 @@ struct Case {
   int runs = 0;
   DWORD pause = 0;
   bool hold = false;
-  unsigned long kind = 0, out = 0, end = 0;
+  unsigned long kind = 0, out = 0, end = 0, nowait = 0;
   std::vector<std::string> pieces;
   HANDLE to = INVALID_HANDLE_VALUE, from = INVALID_HANDLE_VALUE;
   char name[64] = "";
@@ -83,6 +85,8 @@ bool parse(const std::string &text, Case &c) {
   if (text[at - 1] == ' ' &&
       (!number(text, at, c.out) || !number(text, at, c.end) || c.out > 1 ||
        c.end > 1 || (c.end == 1 && (c.kind == 0 || c.kind >= 3))))
+    return false;
+  if (text[at - 1] == ' ' && (!number(text, at, c.nowait) || c.nowait > 1))
     return false;
   c.runs = static_cast<int>(runs);
   c.pause = pause;
@@ -272,8 +276,18 @@ int main(int argc, char **argv) {
   if (c.kind == 5)
     WaitForSingleObject(writer, INFINITE);
   const std::string program = windows_path(argv[1]);
+  DWORD mode = (c.kind == 2 ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE) |
+               (c.nowait ? PIPE_NOWAIT : PIPE_WAIT);
+  if (c.nowait && !SetNamedPipeHandleState(from, &mode, nullptr, nullptr)) {
+    fprintf(stderr, "bin2dec_pipe: PIPE_NOWAIT: error %lu\n", GetLastError());
+    return 2;
+  }
   for (int i = 0; i < c.runs; ++i)
     run(program, from, c.out == 1);
+  // The rest is read as a waiting reader reads it.
+  mode &= ~static_cast<DWORD>(PIPE_NOWAIT);
+  if (c.nowait)
+    SetNamedPipeHandleState(from, &mode, nullptr, nullptr);
   fflush(stdout);
   if (c.hold) {
     WaitForSingleObject(writer, INFINITE);

@@ -97,10 +97,11 @@ const Server servers[] = {
      "PeekNamedPipe 1 230", "5", "", " rest"},
     {"WaitFails", Medium::WinListeningPipe, "ConnectNamedPipe 1 5", "",
      "bin2dec: read error: Permission denied\n", "7 101 rest", 1},
-    // A take that says it took nothing is not made again, as on Linux: the
-    // run goes on, and here, where nothing really took them, the bytes stay.
-    {"TakeGetsNothing", Medium::WinConnectedPipe, "ReadFile 1 0", "5", "",
-     "7 101 rest"},
+    // A take that got nothing of what a look found, as on Linux: the input
+    // changed under the program, and the run ends; here, where nothing
+    // really took them, the bytes stay.
+    {"TakeGetsNothing", Medium::WinConnectedPipe, "ReadFile 1 0", "",
+     "bin2dec: read error: input changed while it was read\n", "7 101 rest", 1},
     // A pipe that has ended at the first look and at every one after it,
     // as one whose writer went without writing: the input is empty.
     {"EndedAtEveryLook", Medium::WinClientGonePipe, "PeekNamedPipe 1+ 109", "0",
@@ -109,5 +110,73 @@ const Server servers[] = {
 
 INSTANTIATE_TEST_SUITE_P(WindowsPipe, ServerEnd, testing::ValuesIn(servers),
                          CaseName{});
+
+// A take that got nothing of what a look found, at the last block or at an
+// earlier one: the input changed under the program (another reader took the
+// bytes), and the run ends with nothing more taken.
+struct Taken {
+  const char *name;
+  Medium medium;
+  std::string input;
+};
+
+std::ostream &operator<<(std::ostream &os, const Taken &c) {
+  return os << c.name;
+}
+
+class TakeGetsNothing : public testing::TestWithParam<Taken> {};
+
+TEST_P(TakeGetsNothing, Reported) {
+  const Taken &c = GetParam();
+  if (const std::string why = unavailable(c.medium); !why.empty())
+    GTEST_SKIP() << why;
+  if (windows_faults_program.empty())
+    GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
+  Scratch tmp;
+  setenv("BIN2DEC_FAULT", "ReadFile 1+ 0", 1);
+  const pid_t pid = start_windows_pipe(tmp, {c.input}, 1, 0, false, c.medium,
+                                       {.program = windows_faults_program});
+  unsetenv("BIN2DEC_FAULT");
+  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "");
+  EXPECT_EQ(w.runs[0].status, 1);
+  EXPECT_EQ(w.err, text("bin2dec: read error: input changed while it was "
+                        "read\n"));
+  EXPECT_EQ(w.rest, c.input);
+}
+
+const std::string after_a_block = "0 " + std::string(65534, ' ') + "101 rest";
+
+const Taken taken[] = {
+    {"Pipe", Medium::WinPipe, "7 101 rest"},
+    {"PipeAfterABlock", Medium::WinPipe, after_a_block},
+    {"NamedPipe", Medium::WinNamedPipe, "7 101 rest"},
+    {"NamedPipeAfterABlock", Medium::WinNamedPipe, after_a_block},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowsPipe, TakeGetsNothing, testing::ValuesIn(taken),
+                         CaseName{});
+
+// A pipe in PIPE_NOWAIT mode, whose reads say ERROR_NO_DATA while it is
+// empty: the program waits for the rest of the numeral, which comes half a
+// second later, as it waits on a pipe that blocks.
+TEST(WindowsPipe, NoWaitWaitedFor) {
+  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
+    GTEST_SKIP() << why;
+  for (const Medium m : {Medium::WinPipe, Medium::WinNamedPipe}) {
+    Scratch tmp;
+    const WindowsRuns w =
+        windows_pipe_report(tmp,
+                            start_windows_pipe(tmp, {"0 10", "1 rest"}, 1, 500,
+                                               false, m, {.nowait = true}),
+                            1);
+    ASSERT_EQ(w.runs.size(), 1u) << m;
+    EXPECT_EQ(w.runs[0].out, "5") << m;
+    EXPECT_EQ(w.runs[0].status, 0) << m;
+    EXPECT_EQ(w.err, "") << m;
+    EXPECT_EQ(w.rest, " rest") << m;
+  }
+}
 
 } // namespace

@@ -52,10 +52,12 @@ inline bool seek_refused(int e) {
   return e == ENOSYS || e == EPERM || e == EINVAL || e == ESPIPE;
 }
 
-// Whether a look at a pipe failed because this handle cannot be looked at
-// (wine says ERROR_NOT_SUPPORTED of a pipe from a Linux program), which the
-// program then does without: it reads from there on.
-inline bool refused_look(DWORD e) {
+// Whether a call of Windows' own failed because this handle does not offer
+// it (wine says ERROR_NOT_SUPPORTED of a look at a pipe from a Linux
+// program), which the program then does without: it reads a pipe that
+// cannot be looked at, and takes a disk file that cannot say which it is
+// for one that might be standard output's.
+inline bool refused(DWORD e) {
   return e == ERROR_INVALID_FUNCTION || e == ERROR_NOT_SUPPORTED ||
          e == ERROR_INVALID_PARAMETER;
 }

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdint.h>
+#include <string.h>
 
 namespace bin2dec {
 
@@ -38,6 +39,17 @@ public:
     if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
       return errno_of(GetLastError());
     plain.seek_back = type == FILE_TYPE_DISK;
+    // Which file a disk file is, so that the answer never goes over it
+    // (output.hpp): where that is refused, a disk file as standard output
+    // might be it.
+    if (type == FILE_TYPE_DISK) {
+      if (GetFileInformationByHandleEx(in, FileIdInfo, &file, sizeof file))
+        disk = true;
+      else if (refused(GetLastError()))
+        unasked = errno_of(GetLastError());
+      else
+        return errno_of(GetLastError());
+    }
     if (type != FILE_TYPE_PIPE)
       return 0;
     piped = true;
@@ -66,6 +78,19 @@ public:
     return piped ? pipe.finish(unread) : plain.finish(unread);
   }
 
+  // Whether standard input might be written over by a write to standard
+  // output: it is a disk file, or which file it is could not be asked.
+  bool may_be_output() const { return disk || unasked != 0; }
+  // Where which disk file standard input is could not be asked, the errno
+  // of that failure, else 0.
+  int unknown() const { return unasked; }
+  // Whether out describes standard input's own file: the same volume and
+  // file identifier.
+  bool is(const FILE_ID_INFO &out) const {
+    return disk && out.VolumeSerialNumber == file.VolumeSerialNumber &&
+           memcmp(&out.FileId, &file.FileId, sizeof file.FileId) == 0;
+  }
+
 private:
   // What the pipe's start or look says, taken, as on Linux: where looking is
   // refused, the pipe is read from here on. The errno of a failure, or 0.
@@ -76,6 +101,10 @@ private:
   }
 
   bool piped = false;
+  // Standard input's disk file, where it is one.
+  bool disk = false;
+  FILE_ID_INFO file = {};
+  int unasked = 0;
   PlainInput plain;
   PipeInput pipe;
 };

@@ -23,11 +23,18 @@ public:
   // as a FIFO's reader waits for a writer.
   Look start(HANDLE h) {
     in = h;
+    // A pipe in PIPE_NOWAIT mode says ERROR_NO_DATA to a read while it is
+    // empty, where another waits: the program then waits by sleeping.
+    // Where the mode cannot be asked, it is taken to be the usual one.
+    DWORD state = 0;
+    nowait = GetNamedPipeHandleState(in, &state, nullptr, nullptr, nullptr,
+                                     nullptr, 0) &&
+             (state & PIPE_NOWAIT) != 0;
     DWORD there = 0;
     if (PeekNamedPipe(in, nullptr, 0, nullptr, &there, nullptr))
       return Look::found(0);
     DWORD err = GetLastError();
-    if (refused_look(err))
+    if (refused(err))
       return Look::refused();
     if (err == ERROR_BROKEN_PIPE)
       return Look::found(0);
@@ -51,48 +58,53 @@ public:
   // message.
   Look next(unsigned char *p, size_t n) {
     scratch = p;
-    if (!consume(held))
-      return failed();
+    if (const int err = consume(held); err != 0)
+      return Look::failed(err);
     held = 0;
     if (ended)
       return Look::found(0);
-    for (;;) {
+    for (DWORD pause = 1;;) {
       DWORD got = 0;
       if (!PeekNamedPipe(in, p, static_cast<DWORD>(n), &got, nullptr, nullptr))
-        return refused_look(GetLastError()) ? Look::refused() : failed();
+        return refused(GetLastError()) ? Look::refused() : failed();
       if (got > 0) {
         held = cut_at_ctrl_z(p, got, ended);
         return Look::found(held);
       }
-      if (!ReadFile(in, p, 0, &got, nullptr) &&
-          GetLastError() != ERROR_MORE_DATA)
+      if (ReadFile(in, p, 0, &got, nullptr) ||
+          GetLastError() == ERROR_MORE_DATA)
+        continue;
+      if (!nowait || GetLastError() != ERROR_NO_DATA)
         return failed();
+      // Empty for now: looked at again after a sleep that grows to 8 ms.
+      Sleep(pause);
+      pause = pause < 8 ? pause * 2 : pause;
     }
   }
 
   // Consumes what the reader consumed of the last look. The errno of a
   // failure, or 0.
-  int finish(size_t unread) {
-    return consume(held - unread) ? 0 : failed().err;
-  }
+  int finish(size_t unread) { return consume(held - unread); }
 
 private:
   // Consumes from the pipe the next n bytes, which a look has found there,
   // reading them into the reader's block, which has no more use for them.
   // In message mode, a read shorter than the message consumes its bytes and
-  // fails with ERROR_MORE_DATA, and the rest of the message stays; the end
-  // of the pipe ends it. False where that fails, GetLastError saying why.
-  bool consume(size_t n) {
+  // fails with ERROR_MORE_DATA, and the rest of the message stays. The
+  // errno of a failure, or 0; input_changed where the pipe has none of
+  // them to give (another reader took them, and the writers are gone).
+  int consume(size_t n) {
     while (n > 0) {
       DWORD got = 0;
       if (!ReadFile(in, scratch, static_cast<DWORD>(n), &got, nullptr) &&
           GetLastError() != ERROR_MORE_DATA)
-        return GetLastError() == ERROR_BROKEN_PIPE;
+        return GetLastError() == ERROR_BROKEN_PIPE ? input_changed
+                                                   : failed().err;
       if (got == 0)
-        break;
+        return input_changed;
       n -= got;
     }
-    return true;
+    return 0;
   }
 
   // What GetLastError says of a failed call: the end of the pipe
@@ -105,7 +117,7 @@ private:
   }
 
   HANDLE in = INVALID_HANDLE_VALUE;
-  bool ended = false;
+  bool ended = false, nowait = false;
   // How many bytes the last look found, which are still in the pipe.
   size_t held = 0;
   // The reader's block, which has no more use for the bytes consumed.

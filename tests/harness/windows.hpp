@@ -35,6 +35,8 @@ struct WindowsEnd {
   bool disconnect = false;
   // The Windows program in place of the one under test.
   std::string program = "";
+  // The program's end of the pipe in PIPE_NOWAIT mode.
+  bool nowait = false;
 };
 
 // Starts the Windows program runs times in turn on a pipe that Windows made:
@@ -50,7 +52,8 @@ inline pid_t start_windows_pipe(const Scratch &tmp,
     std::ofstream c(tmp.path("in"), std::ios::binary);
     c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << ' '
       << static_cast<int>(medium) - static_cast<int>(Medium::WinPipe) << ' '
-      << (end.to_file ? 1 : 0) << ' ' << (end.disconnect ? 1 : 0) << '\n';
+      << (end.to_file ? 1 : 0) << ' ' << (end.disconnect ? 1 : 0) << ' '
+      << (end.nowait ? 1 : 0) << '\n';
     for (const auto &piece : pieces)
       c << piece.size() << '\n' << piece;
   }
