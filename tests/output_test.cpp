@@ -48,9 +48,8 @@ class SharedFile : public testing::TestWithParam<Shared> {};
 
 TEST_P(SharedFile, AnswersAfterTheInput) {
   const Shared &c = GetParam();
-  if (windows)
-    GTEST_SKIP()
-        << "the Windows build writes where standard output's offset is";
+  if (windows && (c.fsize > 0 || !c.inject.empty()))
+    GTEST_SKIP() << "wine has no file size limit, nor strace's faults";
   if (const std::string why = unfit_for_faults();
       !c.inject.empty() && !why.empty()) {
     GTEST_SKIP() << why;
@@ -105,6 +104,18 @@ const std::string refused_stat =
 
 const Shared shared[] = {
     {"TwoRuns", "1 101 7 11\n", {"", ""}, "\n53", "1 101 7 11\n53"},
+    {.name = "TwoRunsOpenedAgain",
+     .input = "1 101 7 11\n",
+     .errs = {"", ""},
+     .rest = "\n53",
+     .file = "1 101 7 11\n53",
+     .again = Again::Opened},
+    {.name = "TwoRunsHardLink",
+     .input = "1 101 7 11\n",
+     .errs = {"", ""},
+     .rest = "\n53",
+     .file = "1 101 7 11\n53",
+     .again = Again::HardLink},
     // The answer goes at the end, which is the start of the empty file.
     {"Empty", "", {""}, "0", "0"},
     // Only the answer's first byte fits under the limit: the rest of it is
@@ -177,6 +188,27 @@ TEST(OtherDevice, SameInodeIsAnotherFile) {
     GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "0\n5x");
+}
+
+// A Windows parent that passes one handle of a file as both standard input
+// and output (CreateProcess with hStdInput equal to hStdOutput): each answer
+// goes after the input, and the next run starts just past the numeral.
+TEST(SharedFile, OneWindowsHandle) {
+  if (const std::string why = no_windows_pipe(); !why.empty())
+    GTEST_SKIP() << why;
+  Scratch tmp;
+  const WindowsRuns w = windows_pipe_report(
+      tmp,
+      start_windows_pipe(tmp, {"0 1111111 0 1\n"}, 2, 0, false, Medium::WinPipe,
+                         {.one_handle = true}),
+      2);
+  ASSERT_EQ(w.runs.size(), 2u);
+  for (const Result &r : w.runs) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(w.err, "");
+  EXPECT_EQ(w.rest, "\n1271");
 }
 
 // A block device as both standard input and output, as a loop device over a

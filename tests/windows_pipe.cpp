@@ -12,7 +12,11 @@
 // message, 3 the server's end of a named pipe in byte mode, to which a
 // client connects PAUSE milliseconds after the first run starts, 4 such a
 // server's end whose client has connected before the first run, 5 one whose
-// client has connected, written every piece and gone before the first run.
+// client has connected, written every piece and gone before the first run,
+// and 6 no pipe: a disk file that holds the pieces, whose one handle is
+// each run's standard input and output both, as a Windows parent may pass
+// it; the report's rest is what the handle reads from where the runs left
+// it, and each run's answer is in the file.
 // The first piece is written at once, each after it PAUSE
 // milliseconds after the pipe has been emptied of what came before (the
 // program has taken it, and waits for more) or a run has ended, each with
@@ -80,7 +84,7 @@ bool parse(const std::string &text, Case &c) {
   size_t at = 0;
   unsigned long runs = 0, pause = 0, hold = 0;
   if (!number(text, at, runs) || !number(text, at, pause) ||
-      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 5)
+      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 6)
     return false;
   if (text[at - 1] == ' ' &&
       (!number(text, at, c.out) || !number(text, at, c.end) || c.out > 1 ||
@@ -155,12 +159,15 @@ std::string windows_path(std::string path) {
   return path;
 }
 
-// One run on the pipe from, and its line of the report.
-void run(const std::string &program, HANDLE from, bool to_file) {
+// One run on the pipe from, and its line of the report; with shared, from
+// is its standard output too.
+void run(const std::string &program, HANDLE from, bool to_file, bool shared) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE answer = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
   char dir[MAX_PATH], file[MAX_PATH];
-  if (to_file) {
+  if (shared) {
+    out = from;
+  } else if (to_file) {
     if (!GetTempPathA(sizeof dir, dir) ||
         !GetTempFileNameA(dir, "b2d", 0, file) ||
         (out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ, &sa,
@@ -188,7 +195,8 @@ void run(const std::string &program, HANDLE from, bool to_file) {
             program.c_str(), GetLastError());
     exit(2);
   }
-  CloseHandle(out);
+  if (!shared)
+    CloseHandle(out);
   CloseHandle(pi.hThread);
   long status = -1;
   if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_TIMEOUT) {
@@ -205,8 +213,9 @@ void run(const std::string &program, HANDLE from, bool to_file) {
     answer =
         CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  const std::string got = read_all(answer);
-  CloseHandle(answer);
+  const std::string got = shared ? "" : read_all(answer);
+  if (!shared)
+    CloseHandle(answer);
   printf("run %ld =%s\n", status, got.c_str());
 }
 
@@ -232,8 +241,27 @@ int main(int argc, char **argv) {
   if (c.kind != 0)
     snprintf(c.name, sizeof c.name, "\\\\.\\pipe\\bin2dec-%lu",
              GetCurrentProcessId());
+  // A disk file, read and written through one handle.
+  char dir[MAX_PATH], file[MAX_PATH];
+  if (c.kind == 6) {
+    if (!GetTempPathA(sizeof dir, dir) ||
+        !GetTempFileNameA(dir, "b2d", 0, file) ||
+        (from = CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0, &sa,
+                            CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                            nullptr)) == INVALID_HANDLE_VALUE) {
+      fprintf(stderr, "bin2dec_pipe: file: error %lu\n", GetLastError());
+      return 2;
+    }
+    for (const auto &piece : c.pieces) {
+      DWORD put = 0;
+      WriteFile(from, piece.data(), static_cast<DWORD>(piece.size()), &put,
+                nullptr);
+    }
+    c.pieces.clear();
+    SetFilePointer(from, 0, nullptr, FILE_BEGIN);
+  }
   // The server's end, for the program, with no client yet.
-  if (c.kind >= 3 &&
+  if (c.kind >= 3 && c.kind <= 5 &&
       (from = CreateNamedPipeA(
            c.name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16,
@@ -260,7 +288,7 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  if (c.kind >= 4 &&
+  if (c.kind >= 4 && c.kind <= 5 &&
       (c.to = CreateFileA(c.name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                           nullptr)) == INVALID_HANDLE_VALUE) {
     fprintf(stderr, "bin2dec_pipe: client: error %lu\n", GetLastError());
@@ -283,7 +311,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   for (int i = 0; i < c.runs; ++i)
-    run(program, from, c.out == 1);
+    run(program, from, c.out == 1, c.kind == 6);
   // The rest is read as a waiting reader reads it.
   mode &= ~static_cast<DWORD>(PIPE_NOWAIT);
   if (c.nowait)

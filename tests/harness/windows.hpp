@@ -37,6 +37,9 @@ struct WindowsEnd {
   std::string program = "";
   // The program's end of the pipe in PIPE_NOWAIT mode.
   bool nowait = false;
+  // No pipe: a disk file of the pieces, whose one handle is each run's
+  // standard input and output.
+  bool one_handle = false;
 };
 
 // Starts the Windows program runs times in turn on a pipe that Windows made:
@@ -51,8 +54,10 @@ inline pid_t start_windows_pipe(const Scratch &tmp,
   {
     std::ofstream c(tmp.path("in"), std::ios::binary);
     c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << ' '
-      << static_cast<int>(medium) - static_cast<int>(Medium::WinPipe) << ' '
-      << (end.to_file ? 1 : 0) << ' ' << (end.disconnect ? 1 : 0) << ' '
+      << (end.one_handle
+              ? 6
+              : static_cast<int>(medium) - static_cast<int>(Medium::WinPipe))
+      << ' ' << (end.to_file ? 1 : 0) << ' ' << (end.disconnect ? 1 : 0) << ' '
       << (end.nowait ? 1 : 0) << '\n';
     for (const auto &piece : pieces)
       c << piece.size() << '\n' << piece;
