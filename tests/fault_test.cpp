@@ -36,7 +36,8 @@ constexpr Traced file_named{Medium::File, Named::Input},
     fifo_named{Medium::NamedPipe, Named::Input},
     fifo_calls{Medium::NamedPipe, Named::Nothing},
     fifo_null{Medium::NamedPipe, Named::Null},
-    socket_named{Medium::Socket, Named::Input};
+    socket_named{Medium::Socket, Named::Input},
+    records_named{Medium::SeqPacketSocket, Named::Input};
 
 struct Fault {
   const char *name;
@@ -50,6 +51,8 @@ struct Fault {
   std::optional<std::string> rest = std::nullopt;
   // A socket's peek offset before the run, where it has one, and after.
   int peek_off = -1, left_off = -1;
+  // Written after the input, each with a write of its own: a record each.
+  std::vector<std::string> more = {};
 
   // The input's medium, which ends the case's name.
   Medium on() const { return traced.medium; }
@@ -76,6 +79,9 @@ int open_traced(const Fault &c, const Scratch &tmp) {
       fcntl(writer, F_SETPIPE_SZ, 1 << 20);
     EXPECT_EQ(write(writer, c.input.data(), c.input.size()),
               static_cast<ssize_t>(c.input.size()));
+    for (const std::string &r : c.more)
+      EXPECT_EQ(write(writer, r.data(), r.size()),
+                static_cast<ssize_t>(r.size()));
     close(writer);
   }
   if (c.peek_off >= 0 && setsockopt(in, SOL_SOCKET, SO_PEEK_OFF, &c.peek_off,
@@ -109,7 +115,7 @@ TEST_P(InjectedFault, Reported) {
     strace.push_back(
         named == Named::Null     ? "/dev/null"
         : named == Named::Output ? tmp.path("out")
-        : c.traced.medium == Medium::Socket
+        : is_socket(c.traced.medium)
             ? "socket:[" + std::to_string(st.st_ino) + "]"
             : tmp.path(c.traced.medium == Medium::NamedPipe ? "fifo" : "in"));
   }
@@ -428,6 +434,34 @@ const Fault faults[] = {
      .out = "",
      .err = "bin2dec: write error: Operation not permitted\n",
      .status = 1},
+    // Where whether it can seek cannot be told either, it might be a file:
+    // the input's, read and not seeked back, or the output, not written.
+    {.name = "InputStatAndSeekRefused",
+     .input = "7 101 rest",
+     .inject = {"inject=fstat,newfstatat,statx:error=EPERM",
+                "inject=lseek:error=EPERM"},
+     .traced = file_named,
+     .out = "",
+     .err = "bin2dec: write error: Operation not permitted\n",
+     .status = 1,
+     .rest = ""},
+    {.name = "OutputStatAndSeekRefused",
+     .input = "7 101",
+     .inject = {"inject=fstat,newfstatat,statx:error=EPERM",
+                "inject=lseek:error=ENOSYS"},
+     .traced = output_named,
+     .out = "",
+     .err = "bin2dec: write error: Operation not permitted\n",
+     .status = 1},
+    // A sequenced-packet socket that says it has no peek offset: a look
+    // could not reach the next record, and it is read, a record a read.
+    {.name = "RecordsWithoutPeekOffset",
+     .input = "7 101",
+     .inject = {"inject=getsockopt:error=EOPNOTSUPP:when=2"},
+     .traced = records_named,
+     .out = "5",
+     .rest = "next",
+     .more = {" rest", "next"}},
     // A file that cannot seek back keeps what was read taken.
     {.name = "SeekRefused",
      .input = "7 101 rest",

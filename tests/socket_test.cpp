@@ -79,6 +79,30 @@ const Records records[] = {
 INSTANTIATE_TEST_SUITE_P(Input, SeqPacketSocket, testing::ValuesIn(records),
                          CaseName{});
 
+// A datagram socket is read, a datagram a read: the rest of the numeral's
+// datagram is lost, and where the numeral ends its datagram, the next one
+// too, which says that it has ended.
+TEST(DatagramSocket, ReadADatagramAtATime) {
+  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+    GTEST_SKIP() << why;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sv), 0)
+      << std::strerror(errno);
+  for (const char *d : {"7 101", " rest", "next"})
+    ASSERT_EQ(send(sv[1], d, std::strlen(d), 0),
+              static_cast<ssize_t>(std::strlen(d)));
+  close(sv[1]);
+  Scratch tmp;
+  const Result r = run_on(tmp, {.in = sv[0]});
+  EXPECT_EQ(r.out, "5");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // A datagram socket has no end once its peer has gone: what is there.
+  fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
+  EXPECT_EQ(rest_of(sv[0]), "next");
+  close(sv[0]);
+}
+
 // A Unix socket whose peek offset (SO_PEEK_OFF) is on: two runs in turn
 // each take the next pair, and each leaves the offset where a plain reader
 // of what it took would have: back by that many bytes, and never below 0.

@@ -354,8 +354,8 @@ std::vector<Error> windows_errors(const Call &c, Medium in) {
     // A seek that this system or a sandbox does not offer: the C runtime's
     // ENOSYS is 40, not Linux's.
     if (c.name == "_lseeki64") {
-      r.push_back({40, "ENOSYS", Kind::Refusal, ""});
-      r.push_back({EPERM, "EPERM", Kind::Refusal, ""});
+      r.push_back({40, "ENOSYS", Kind::Refusal, "Function not implemented"});
+      r.push_back({EPERM, "EPERM", Kind::Refusal, "Operation not permitted"});
     }
     // A write that writes nothing would never end: the device is full.
     if (c.name == "_write")
@@ -437,9 +437,10 @@ struct Windows {
     // Standard output's calls: its handle, type and file are asked for
     // after the input's (a second call of each).
     const bool output =
-        c.name == "_write" || c.name == "_close" ||
+        c.name == "_write" || c.name == "_close" || output_seek(c) ||
         (c.nth == 2 && (c.name == "_get_osfhandle" || c.name == "GetFileType" ||
                         c.name == "GetFileInformationByHandleEx"));
+    const std::string written = "bin2dec: write error: " + e.reason + eol;
     const std::string prefix =
         output ? "bin2dec: write error: " : "bin2dec: read error: ";
     const std::size_t taken = win_taken_before_fault(o.log);
@@ -447,15 +448,21 @@ struct Windows {
         o.status == 0 && o.out == answer(row) && o.err.empty();
     // The server's end read before its client has come fails as any reader
     // of it does, with the read's reason, having taken nothing.
+    // Failing persistently, a later call of the same name may be standard
+    // output's, and fail as a write.
     const bool message = o.err == prefix + e.reason + eol ||
+                         (row.persistent && o.err == written) ||
                          (read_too_soon(row, c) && o.err.rfind(prefix, 0) == 0);
+    // A shared output's offset that cannot be put back stays past the
+    // answer: the next reader gets nothing.
+    const bool left_at_end = output_seek(c) && c.nth == 4 && o.rest.empty();
     if (answered && o.rest == clean.rest)
       return Verdict::Kept;
     if (answered && o.rest.empty())
       return Verdict::Read;
     if (o.status == 1 && message &&
         o.out == answer(row).substr(0, output ? o.out.size() : 0) &&
-        taken <= whole.size() && o.rest == whole.substr(taken))
+        taken <= whole.size() && (o.rest == whole.substr(taken) || left_at_end))
       return Verdict::Reported;
     // Standard input's file could not be told, and the output not written.
     if (o.status == 1 && o.out.empty() &&
@@ -464,6 +471,10 @@ struct Windows {
       return Verdict::Withheld;
     return Verdict::Wrong;
   }
+  // A seek of a shared output's: where it is, to its end, and back.
+  static bool output_seek(const Call &c) {
+    return c.name == "_lseeki64" && c.nth >= 2;
+  }
   // A refused first look at the server's end whose client is still to come.
   static bool read_too_soon(const Row &row, const Call &c) {
     return row.in == Medium::WinListeningPipe && c.name == "PeekNamedPipe";
@@ -471,15 +482,18 @@ struct Windows {
   static const std::vector<Rule<Row>> &rules();
 };
 
-// A look or a seek, which the program does without.
+// A look or the input's seek back, which the program does without; a
+// shared output's seeks it needs, to put the answer after the input.
 bool done_without(const WinRow &, const Call &c) {
-  return c.name == "PeekNamedPipe" || c.name == "_lseeki64";
+  return c.name == "PeekNamedPipe" ||
+         (c.name == "_lseeki64" && !Windows::output_seek(c));
 }
 
 // Which disk file standard input or output is, refused, with a file as
 // output, which might be the input.
 bool asks_file_of_a_file(const WinRow &row, const Call &c) {
-  return c.name == "GetFileInformationByHandleEx" && row.out == Out::File;
+  return c.name == "GetFileInformationByHandleEx" &&
+         (row.out == Out::File || row.out == Out::Shared);
 }
 
 // A type that the program does not know, which it reads as a plain file.
@@ -492,8 +506,9 @@ bool unknown_type(const WinRow &, const Call &c) {
 // end's first look with no client yet must; a refused look or seek may make
 // the program read instead, a refusal to say which file standard input or
 // output is may withhold the answer from a file that might be the input,
-// and a refusal of any other call is reported,
-// as is the read of a server's end before its client (read_too_soon); a
+// and a refusal of any other call is reported (so is a refused seek of the
+// input where, failing for good, it fails a shared output's seeks too), as
+// is the read of a server's end before its client (read_too_soon); a
 // failure is reported; an unknown type may make the program read, and a
 // write of nothing is reported.
 const std::vector<Rule<WinRow>> &Windows::rules() {
@@ -506,7 +521,9 @@ const std::vector<Rule<WinRow>> &Windows::rules() {
       {Kind::Refusal, Verdict::Withheld, asks_file_of_a_file},
       {Kind::Refusal, Verdict::Reported,
        [](const WinRow &row, const Call &c) {
-         return !done_without(row, c) || Windows::read_too_soon(row, c);
+         return !done_without(row, c) || Windows::read_too_soon(row, c) ||
+                (row.persistent && row.out == Out::Shared &&
+                 c.name == "_lseeki64");
        }},
       {Kind::Failure, Verdict::Kept},
       {Kind::Failure, Verdict::Reported},
@@ -535,6 +552,7 @@ TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
 const WinRow windows_rows[] = {
     {Medium::File, Out::Pipe},
     {Medium::File, Out::File},
+    {Medium::File, Out::Shared},
     {Medium::DevNull, Out::Pipe},
     {Medium::DevNull, Out::File},
     {Medium::WinPipe, Out::Pipe},

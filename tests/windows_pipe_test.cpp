@@ -118,6 +118,8 @@ struct Taken {
   const char *name;
   Medium medium;
   std::string input;
+  // The seam's fault: every take gives 0 bytes, or the end of the pipe.
+  const char *fault = "ReadFile 1+ 0";
 };
 
 std::ostream &operator<<(std::ostream &os, const Taken &c) {
@@ -133,7 +135,7 @@ TEST_P(TakeGetsNothing, Reported) {
   if (windows_faults_program.empty())
     GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
   Scratch tmp;
-  setenv("BIN2DEC_FAULT", "ReadFile 1+ 0", 1);
+  setenv("BIN2DEC_FAULT", c.fault, 1);
   const pid_t pid = start_windows_pipe(tmp, {c.input}, 1, 0, false, c.medium,
                                        {.program = windows_faults_program});
   unsetenv("BIN2DEC_FAULT");
@@ -153,6 +155,9 @@ const Taken taken[] = {
     {"PipeAfterABlock", Medium::WinPipe, after_a_block},
     {"NamedPipe", Medium::WinNamedPipe, "7 101 rest"},
     {"NamedPipeAfterABlock", Medium::WinNamedPipe, after_a_block},
+    // Its client gone, every piece written before the run: the look sees
+    // the bytes, and the take says that the pipe has ended.
+    {"PipeEnded", Medium::WinClientGonePipe, "7 101 rest", "ReadFile 1+ 109"},
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsPipe, TakeGetsNothing, testing::ValuesIn(taken),
@@ -160,23 +165,24 @@ INSTANTIATE_TEST_SUITE_P(WindowsPipe, TakeGetsNothing, testing::ValuesIn(taken),
 
 // A pipe in PIPE_NOWAIT mode, whose reads say ERROR_NO_DATA while it is
 // empty: the program waits for the rest of the numeral, which comes half a
-// second later, as it waits on a pipe that blocks.
+// second later, or for the end, as it waits on a pipe that blocks.
 TEST(WindowsPipe, NoWaitWaitedFor) {
   if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
     GTEST_SKIP() << why;
-  for (const Medium m : {Medium::WinPipe, Medium::WinNamedPipe}) {
-    Scratch tmp;
-    const WindowsRuns w =
-        windows_pipe_report(tmp,
-                            start_windows_pipe(tmp, {"0 10", "1 rest"}, 1, 500,
-                                               false, m, {.nowait = true}),
-                            1);
-    ASSERT_EQ(w.runs.size(), 1u) << m;
-    EXPECT_EQ(w.runs[0].out, "5") << m;
-    EXPECT_EQ(w.runs[0].status, 0) << m;
-    EXPECT_EQ(w.err, "") << m;
-    EXPECT_EQ(w.rest, " rest") << m;
-  }
+  for (const Medium m : {Medium::WinPipe, Medium::WinNamedPipe})
+    for (const std::string last : {"1 rest", "1"}) {
+      Scratch tmp;
+      const WindowsRuns w =
+          windows_pipe_report(tmp,
+                              start_windows_pipe(tmp, {"0 10", last}, 1, 500,
+                                                 false, m, {.nowait = true}),
+                              1);
+      ASSERT_EQ(w.runs.size(), 1u) << m;
+      EXPECT_EQ(w.runs[0].out, "5") << m << last;
+      EXPECT_EQ(w.runs[0].status, 0) << m << last;
+      EXPECT_EQ(w.err, "") << m << last;
+      EXPECT_EQ(w.rest, last.substr(1)) << m << last;
+    }
 }
 
 } // namespace

@@ -35,7 +35,8 @@ inline Place place_of_answer(const Input &in) {
   const DWORD type = GetFileType(out);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
     return {-1, errno_of(GetLastError())};
-  if (type != FILE_TYPE_DISK)
+  // A type not known might be a file's.
+  if (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR)
     return {-1, 0};
   FILE_ID_INFO fi;
   if (!GetFileInformationByHandleEx(out, FileIdInfo, &fi, sizeof fi))
@@ -56,7 +57,7 @@ inline int write_answer(const char *s, size_t n, const Input &in) {
   if (p.at >= 0 && retrying([] { return _lseeki64(1, 0, SEEK_END); }) < 0)
     return errno;
   int err = 0;
-  while (n > 0 && err == 0) {
+  while (n > 0) {
     const int r =
         retrying([&] { return _write(1, s, static_cast<unsigned>(n)); });
     if (r <= 0) {

@@ -374,7 +374,9 @@ inline std::string win_name(const WinRow &r) {
                          : r.in == Medium::DevNull ? "Nul"
                                                    : CaseName::of(r.in);
   return in + (r.two_pieces ? "InTwoPieces" : "") +
-         (r.out == Out::File ? "ToFile" : "ToPipe") +
+         (r.out == Out::File     ? "ToFile"
+          : r.out == Out::Shared ? "Shared"
+                                 : "ToPipe") +
          (r.persistent ? "Persistent" : "");
 }
 
@@ -430,13 +432,19 @@ inline Outcome run_windows(const WinRow &row, const std::string &fault) {
     int in = -1, writer = -1;
     EXPECT_TRUE(open_medium(row.in, tmp, input, in, writer))
         << std::strerror(errno);
+    if (row.out == Out::Shared) {
+      close(in);
+      in = open(tmp.path("in").c_str(), O_RDWR);
+    }
     int out[2] = {-1, -1};
     if (row.out == Out::Pipe) {
       EXPECT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
     }
     std::vector<std::string> cmd = command;
     cmd.back() = windows_faults_program;
-    const pid_t pid = start_on(tmp, {.in = in, .out = out[1], .cmd = cmd});
+    const pid_t pid = start_on(
+        tmp,
+        {.in = in, .out = row.out == Out::Shared ? in : out[1], .cmd = cmd});
     if (out[1] >= 0) {
       close(out[1]);
       o.out = read_until(out[0], std::chrono::steady_clock::now() +
@@ -449,6 +457,12 @@ inline Outcome run_windows(const WinRow &row, const std::string &fault) {
     o.err = slurp(tmp.path("err"));
     o.rest = rest_of(in);
     close(in);
+    if (row.out == Out::Shared) {
+      // The answer goes at the file's end, as on Linux.
+      o.file = slurp(tmp.path("in"));
+      o.out = o.file.substr(std::min(o.file.size(), input.size()));
+      o.rest.resize(o.rest.size() - std::min(o.rest.size(), o.out.size()));
+    }
   }
   o.log = slurp(log);
   unsetenv("BIN2DEC_CALLS");
@@ -465,7 +479,8 @@ inline std::size_t win_taken_before_fault(const std::string &log) {
       break;
     if ((c.name == "ReadFile" || c.name == "_read") && c.result > 0)
       taken += static_cast<std::size_t>(c.result);
-    else if (c.name == "_lseeki64" && c.result >= 0)
+    // The first seek is the input's; a shared output's come after it.
+    else if (c.name == "_lseeki64" && c.nth == 1 && c.result >= 0)
       taken = static_cast<std::size_t>(c.result);
   }
   return taken;
