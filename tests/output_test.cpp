@@ -211,6 +211,29 @@ TEST(SharedFile, OneWindowsHandle) {
   EXPECT_EQ(w.rest, "\n1271");
 }
 
+// On Windows, a shared file whose write fails and whose offset then cannot
+// be put back: the write's failure is the one reported.
+TEST(SharedFile, WindowsWriteAndSeekBackFail) {
+  if (!windows || windows_faults_program.empty())
+    GTEST_SKIP() << "the Windows program with the seam (--faults) is needed";
+  Scratch tmp;
+  const std::string in = tmp.path("in");
+  std::ofstream(in, std::ios::binary) << "7 101 rest";
+  const int fd = open(in.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  std::vector<std::string> cmd = command;
+  cmd.back() = windows_faults_program;
+  // _lseeki64: the input's seek back, then the output's where it is, to its
+  // end, and back.
+  setenv("BIN2DEC_FAULT", "_write 1 28,_lseeki64 4 5", 1);
+  const Result r = run_on(tmp, {.in = fd, .out = fd, .cmd = cmd});
+  unsetenv("BIN2DEC_FAULT");
+  close(fd);
+  EXPECT_EQ(r.err, text("bin2dec: write error: No space left on device\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(slurp(in), "7 101 rest");
+}
+
 // A block device as both standard input and output, as a loop device over a
 // file: it cannot grow, so there is no room after the input, and it is never
 // written over, whether it is one open file ("{ bin2dec; bin2dec; } <>dev

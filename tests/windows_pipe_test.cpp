@@ -185,4 +185,26 @@ TEST(WindowsPipe, NoWaitWaitedFor) {
     }
 }
 
+// A PIPE_NOWAIT pipe whose wait fails other than by being empty: a read
+// error, with the rest that came later left.
+TEST(WindowsPipe, NoWaitReadFails) {
+  if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
+    GTEST_SKIP() << why;
+  if (windows_faults_program.empty())
+    GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
+  Scratch tmp;
+  // The first ReadFile takes "0 10"; the second waits, and fails.
+  setenv("BIN2DEC_FAULT", "ReadFile 2 5", 1);
+  const pid_t pid = start_windows_pipe(
+      tmp, {"0 10", "1 rest"}, 1, 500, false, Medium::WinPipe,
+      {.program = windows_faults_program, .nowait = true});
+  unsetenv("BIN2DEC_FAULT");
+  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  ASSERT_EQ(w.runs.size(), 1u);
+  EXPECT_EQ(w.runs[0].out, "");
+  EXPECT_EQ(w.runs[0].status, 1);
+  EXPECT_EQ(w.err, text("bin2dec: read error: Permission denied\n"));
+  EXPECT_EQ(w.rest, "1 rest");
+}
+
 } // namespace
