@@ -234,6 +234,74 @@ TEST(SharedFile, WindowsWriteAndSeekBackFail) {
   EXPECT_EQ(slurp(in), "7 101 rest");
 }
 
+// A write that takes only the answer's first byte: the rest follows it, not
+// the answer again. On Linux strace's retval=1 makes the write do nothing
+// and say that it wrote 1 byte, so that only the second byte arrives; the
+// Windows seam makes the write with 1 byte of the 2, and both arrive. Into
+// a pipe, a file, and standard input's own file, at its end (pwrite).
+enum class To { Pipe, File, Shared };
+struct Short {
+  const char *name;
+  To to;
+};
+
+std::ostream &operator<<(std::ostream &os, const Short &c) {
+  return os << c.name;
+}
+
+class ShortWrite : public testing::TestWithParam<Short> {};
+
+TEST_P(ShortWrite, GoesOnFromWhereItStopped) {
+  const Short &c = GetParam();
+  std::vector<std::string> cmd = command, prefix;
+  Scratch tmp;
+  const std::string log = tmp.path("log");
+  if (windows) {
+    if (windows_faults_program.empty())
+      GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
+    cmd.back() = windows_faults_program;
+    setenv("BIN2DEC_FAULT", "_write 1 =1", 1);
+  } else {
+    if (const std::string why = unfit_for_faults(); !why.empty())
+      GTEST_SKIP() << why;
+    prefix = traced_by(log);
+    prefix.insert(prefix.end(),
+                  {"-e", c.to == To::Shared ? "trace=pwrite64" : "trace=write",
+                   "-e",
+                   c.to == To::Shared ? "inject=pwrite64:retval=1:when=1"
+                                      : "inject=write:retval=1:when=1"});
+  }
+  const std::string input = "7 1010101", in = tmp.path("in");
+  std::ofstream(in, std::ios::binary) << input;
+  const int fd = open(in.c_str(), c.to == To::Shared ? O_RDWR : O_RDONLY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  int p[2] = {-1, -1};
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0) << std::strerror(errno);
+  const int out = c.to == To::Pipe ? p[1] : c.to == To::Shared ? fd : -1;
+  const Result r =
+      run_on(tmp, {.in = fd, .out = out, .prefix = prefix, .cmd = cmd});
+  unsetenv("BIN2DEC_FAULT");
+  close(p[1]);
+  const std::string got = c.to == To::Pipe     ? rest_of(p[0])
+                          : c.to == To::Shared ? slurp(in).substr(input.size())
+                                               : r.out;
+  close(p[0]);
+  close(fd);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // pwrite at the offset after the byte said written leaves a hole before.
+  const std::string want = windows              ? "85"
+                           : c.to == To::Shared ? std::string("\0005", 2)
+                                                : "5";
+  EXPECT_EQ(got, want);
+}
+
+const Short shorts[] = {
+    {"Pipe", To::Pipe}, {"File", To::File}, {"SharedFile", To::Shared}};
+
+INSTANTIATE_TEST_SUITE_P(Output, ShortWrite, testing::ValuesIn(shorts),
+                         CaseName{});
+
 // A block device as both standard input and output, as a loop device over a
 // file: it cannot grow, so there is no room after the input, and it is never
 // written over, whether it is one open file ("{ bin2dec; bin2dec; } <>dev

@@ -14,6 +14,8 @@
 //                                give 0 (no bytes read or written), and
 //                                GetFileType says FILE_TYPE_UNKNOWN with no
 //                                error
+//   BIN2DEC_FAULT="_write N =K"  the Nth _write is made with at most K bytes,
+//                                a short write
 //   BIN2DEC_CALLS=PATH           a line "NAME N RESULT" for each call, with
 //                                " FAILED" after the one that was failed
 //
@@ -45,8 +47,10 @@
 namespace bin2dec_faults {
 
 // Counts a call of name, and says whether it is one to fail, with its code.
-inline bool fails(const char *name, unsigned long &n, unsigned long &code) {
-  ++n;
+// Whether the Nth call of name is one that BIN2DEC_FAULT names, with its
+// code, or with =K, the most bytes that it is to be made with.
+inline bool named(const char *name, unsigned long n, unsigned long &code,
+                  bool &shorten) {
   const char *f = getenv("BIN2DEC_FAULT");
   char want[32] = "";
   unsigned long nth = 0;
@@ -54,16 +58,38 @@ inline bool fails(const char *name, unsigned long &n, unsigned long &code) {
        f && sscanf(f, "%31s %lu%n", want, &nth, &used) == 2; f += rest) {
     // N+ fails the Nth call and every one after it.
     const bool onward = f[used] == '+';
-    if (sscanf(f + used + onward, " %lu%n", &code, &rest) != 1)
+    const char *c = f + used + onward;
+    while (*c == ' ')
+      ++c;
+    const bool most = *c == '=';
+    if (sscanf(c + most, "%lu%n", &code, &rest) != 1)
       break;
-    rest += used + onward;
-    if (strcmp(want, name) == 0 && (nth == n || (onward && n > nth)))
+    rest += static_cast<int>(c + most - f);
+    if (strcmp(want, name) == 0 && (nth == n || (onward && n > nth))) {
+      shorten = most;
       return true;
+    }
     if (f[rest] != ',')
       break;
     ++rest;
   }
   return false;
+}
+
+// Counts a call of name, and says whether it is one to fail, with its code.
+inline bool fails(const char *name, unsigned long &n, unsigned long &code) {
+  bool shorten = false;
+  return named(name, ++n, code, shorten) && !shorten;
+}
+
+// The most bytes that the next call of name, whose count is n, is to be
+// made with.
+inline unsigned most_of(const char *name, unsigned long n, unsigned size) {
+  unsigned long k = 0;
+  bool shorten = false;
+  if (named(name, n + 1, k, shorten) && shorten && k < size)
+    return static_cast<unsigned>(k);
+  return size;
 }
 
 inline void log(const char *name, unsigned long n, long long r, bool failed) {
@@ -232,7 +258,8 @@ inline long long lseeki64(int fd, long long off, int whence) {
 
 inline int write(int fd, const void *p, unsigned size) {
   static unsigned long n = 0;
-  return crt("_write", n, [&] { return _write(fd, p, size); });
+  const unsigned most = most_of("_write", n, size);
+  return crt("_write", n, [&] { return _write(fd, p, most); });
 }
 
 inline int close(int fd) {
