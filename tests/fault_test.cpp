@@ -384,6 +384,31 @@ const Fault faults[] = {
      .rest = "0 101 0 11 rest",
      .peek_off = 7,
      .left_off = 15},
+    // Both failing: the first failure is the one reported, the take's.
+    {.name = "TakeFailsThenSetBackFails",
+     .input = "0 101 0 11 rest",
+     .inject = {"inject=read:error=ECONNRESET:when=1",
+                "inject=setsockopt:error=ENOMEM:when=2"},
+     .traced = socket_named,
+     .out = "",
+     .err = "bin2dec: read error: Connection reset by peer\n",
+     .status = 1,
+     .rest = "0 101 0 11 rest",
+     .peek_off = 7,
+     .left_off = 15},
+    // A refused look falls back to reading, and setting the offset back
+    // first: its failure is reported, with nothing taken.
+    {.name = "LookRefusedThenSetBackFails",
+     .input = "7 101 rest",
+     .inject = {"inject=recvfrom:error=EOPNOTSUPP:when=1",
+                "inject=setsockopt:error=EIO:when=2"},
+     .traced = socket_named,
+     .out = "",
+     .err = "bin2dec: read error: Input/output error\n",
+     .status = 1,
+     .rest = "7 101 rest",
+     .peek_off = 2,
+     .left_off = 0},
     // A failed run consumes nothing more: the block that it had looked at
     // stays in the input.
     {.name = "BlockTakeFailsTakesNothing",

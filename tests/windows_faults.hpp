@@ -12,15 +12,16 @@
 //                                CODE 0 makes the call succeed, having done
 //                                nothing: ReadFile and the C runtime's calls
 //                                give 0 (no bytes read or written), and
-//                                GetFileType says FILE_TYPE_UNKNOWN with no
-//                                error
+//                                GetFileType says FILE_TYPE_UNKNOWN, with no
+//                                error of its own
 //   BIN2DEC_FAULT="_write N =K"  the Nth _write is made with at most K bytes,
 //                                a short write
 //   BIN2DEC_CALLS=PATH           a line "NAME N RESULT" for each call, with
 //                                " FAILED" after the one that was failed
 //
 // Every call that is not failed leaves errno and GetLastError as the call
-// left them, whatever the log's own calls do to them. A failed call does
+// left them, whatever the log's own calls do to them, but _get_osfhandle,
+// which leaves a stale ERROR_IO_DEVICE. A failed call does
 // nothing, except ReadFile with ERROR_MORE_DATA, which a
 // message-mode pipe gives for a read that leaves part of a message: the read
 // is made, and then said to have left more.
@@ -103,9 +104,12 @@ inline void log(const char *name, unsigned long n, long long r, bool failed) {
 inline DWORD get_file_type(HANDLE h) {
   static unsigned long n = 0;
   unsigned long code = 0;
+  const DWORD before = GetLastError();
   if (fails("GetFileType", n, code)) {
     log("GetFileType", n, 0, true);
-    SetLastError(code);
+    // A type not known, said as Windows says it: with the last error as an
+    // earlier call left it.
+    SetLastError(code != 0 ? code : before);
     return FILE_TYPE_UNKNOWN;
   }
   const DWORD r = GetFileType(h);
@@ -236,9 +240,15 @@ auto crt(const char *name, unsigned long &n, Call call) -> decltype(call()) {
   return r;
 }
 
+// It leaves a stale last error, as a call that succeeds may: a later call
+// that says its failure only by the last error must be asked with it reset.
 inline intptr_t get_osfhandle(int fd) {
   static unsigned long n = 0;
-  return crt("_get_osfhandle", n, [&] { return _get_osfhandle(fd); });
+  const intptr_t h =
+      crt("_get_osfhandle", n, [&] { return _get_osfhandle(fd); });
+  if (h != -1)
+    SetLastError(ERROR_IO_DEVICE);
+  return h;
 }
 
 inline int setmode(int fd, int mode) {
