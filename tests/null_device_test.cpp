@@ -178,10 +178,13 @@ const char *const while_opening =
     "mount --bind \"$f\" /dev/null || { kill $!; exit 77; }\n"
     "wait $!";
 
+// A tmpfs mounted over the process's own /proc/PID/fd, which is the
+// program's once the shell has become it (exec keeps the process): the
+// rest of /proc stays, which the sanitizers' run-time needs.
 const char *const proc_replaced =
-    "mount -t tmpfs t /proc && mkdir -p /proc/self/fd || exit 77\n"
+    "d=/proc/$$/fd; mount -t tmpfs t \"$d\" || exit 77\n"
     "for n in 3 4 5 6 7 8 9; do\n"
-    "  : >/proc/self/fd/$n && mount --bind \"$1\" /proc/self/fd/$n || exit 77\n"
+    "  : >\"$d/$n\" && mount --bind \"$1\" \"$d/$n\" || exit 77\n"
     "done\n"
     "shift 2; exec \"$@\"";
 
@@ -192,9 +195,9 @@ const Swap swaps[] = {
     // through the first.
     {"WhileOpening", while_opening},
     {"FifoWhileOpening", while_opening, true},
-    // A file system that is not the process file system mounted over /proc,
-    // with the file or the FIFO at each of the descriptors' names that the
-    // program's O_PATH descriptor might have.
+    // A file system that is not the process file system in the place of
+    // /proc/self/fd, with the file or the FIFO at each of the descriptors'
+    // names that the program's O_PATH descriptor might have.
     {"ProcReplaced", proc_replaced},
     {"ProcReplacedByFifo", proc_replaced, true},
 };
