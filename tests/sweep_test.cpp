@@ -501,6 +501,13 @@ bool unknown_type(const WinRow &, const Call &c) {
   return c.name == "GetFileType";
 }
 
+// An unknown type that changes nothing: standard output's, which is then
+// asked which file it is, or NUL's, which a plain reader leaves as it is.
+// Standard input's otherwise is read, and never seeked back.
+bool unknown_output_type(const WinRow &row, const Call &c) {
+  return c.name == "GetFileType" && (c.nth == 2 || row.in == Medium::DevNull);
+}
+
 // Which outcomes each kind of error allows: every error may change nothing,
 // and an interrupt, a message-mode read's ERROR_MORE_DATA and a server's
 // end's first look with no client yet must; a refused look or seek may make
@@ -509,8 +516,9 @@ bool unknown_type(const WinRow &, const Call &c) {
 // and a refusal of any other call is reported (so is a refused seek of the
 // input where, failing for good, it fails a shared output's seeks too), as
 // is the read of a server's end before its client (read_too_soon); a
-// failure is reported; an unknown type may make the program read, and a
-// write of nothing is reported.
+// failure is reported; an unknown type of standard input makes the program
+// read, never seek back (it changes nothing only of NUL, and of standard
+// output's), and a write of nothing is reported.
 const std::vector<Rule<WinRow>> &Windows::rules() {
   static const std::vector<Rule<WinRow>> r = {
       {Kind::Interrupted, Verdict::Kept},
@@ -527,7 +535,7 @@ const std::vector<Rule<WinRow>> &Windows::rules() {
        }},
       {Kind::Failure, Verdict::Kept},
       {Kind::Failure, Verdict::Reported},
-      {Kind::Nothing, Verdict::Kept, unknown_type},
+      {Kind::Nothing, Verdict::Kept, unknown_output_type},
       {Kind::Nothing, Verdict::Read, unknown_type},
       {Kind::Nothing, Verdict::Reported,
        [](const WinRow &, const Call &c) { return c.name == "_write"; }},
