@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Typed, WindowsConsole, testing::ValuesIn(typed),
 // for slow machines and emulators.
 Result
 converse(Medium live, const std::vector<std::string> &pieces, bool close_input,
-         std::chrono::milliseconds pause = std::chrono::milliseconds(100)) {
+         std::chrono::milliseconds pause = std::chrono::milliseconds(100),
+         const std::vector<std::string> &inject = {}) {
   Scratch tmp;
   int in = -1, to = -1;
   if (!open_medium(live, tmp, "", in, to)) {
@@ -179,7 +180,13 @@ converse(Medium live, const std::vector<std::string> &pieces, bool close_input,
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {"", "", -1};
   }
-  const pid_t pid = start_on(tmp, {.in = in, .out = out[1]});
+  std::vector<std::string> prefix;
+  if (!inject.empty()) {
+    prefix = traced_by(tmp.path("log"));
+    for (const auto &e : inject)
+      prefix.insert(prefix.end(), {"-e", e});
+  }
+  const pid_t pid = start_on(tmp, {.in = in, .out = out[1], .prefix = prefix});
   close(in);
   close(out[1]);
 
@@ -212,6 +219,8 @@ struct Conversation {
   std::vector<std::string> pieces;
   bool close_input;
   std::string out;
+  // strace's injections, if any.
+  std::vector<std::string> inject = {};
 };
 
 std::ostream &operator<<(std::ostream &os, const Conversation &c) {
@@ -224,7 +233,12 @@ TEST_P(LiveInput, AnsweredAtOnce) {
   const Conversation &c = GetParam();
   if (const std::string why = unavailable(c.live); !why.empty())
     GTEST_SKIP() << why;
-  const Result r = converse(c.live, c.pieces, c.close_input);
+  if (const std::string why = unfit_for_faults();
+      !c.inject.empty() && !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const Result r = converse(c.live, c.pieces, c.close_input,
+                            std::chrono::milliseconds(100), c.inject);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, 0);
 }
@@ -255,6 +269,14 @@ const Conversation conversations[] = {
     // Ctrl-D after "7" hands the 7 over; Ctrl-D again ends the input, for
     // good: nothing more is read from the terminal.
     {"TerminalEndIsFinal", Medium::Terminal, {"7", "\x04", "\x04"}, false, "0"},
+    // A seek back that would block is tried again at once: waiting for the
+    // terminal to hold input would wait for another line.
+    {"TerminalSeekWouldBlock",
+     Medium::Terminal,
+     {"7 101\n"},
+     false,
+     "5",
+     {"inject=lseek:error=EAGAIN:when=1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Live, LiveInput, testing::ValuesIn(conversations),
