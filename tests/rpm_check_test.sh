@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The RPM package check's query (packaging/rpm-check) against a table of
-# shapes of a package: each row gives rpm and rpm2cpio, in a folder of their
-# own ahead of PATH, a package to show, and the check must pass or fail on
-# it as the row says. What they show is what rpm 4.18 shows of a package
+# The RPM package check's query and removal (packaging/rpm-check) against a
+# table of shapes of a package: each row gives rpm and rpm2cpio, in a folder
+# of their own ahead of PATH, a package to show, or to take away from a root,
+# and the check must pass or fail on it as the row says. What they show is what rpm 4.18 shows of a package
 # built as ours are.
 #
 #   tests/rpm_check_test.sh packaging/rpm-check
@@ -18,6 +18,9 @@ mkdir "$work/bin"
 cat >"$work/bin/rpm" <<'EOF'
 #!/bin/sh
 case "$*" in
+--root*-V*) ;;
+--root*-e*) sh "$SHAPE/erase" "$2" ;;
+-qpl*) cat "$SHAPE/list" ;;
 -qpi*) cat "$SHAPE/info" ;;
 *%{SIZE}*) printf 112754 ;;
 *%{DESCRIPTION}*) cat "$SHAPE/description" ;;
@@ -123,4 +126,37 @@ row "the build folder in the header" fail build-in-header
 row "the source folder in the header" fail source-in-header
 row "the build folder in the payload alone" fail build-in-payload
 row "the source folder in the payload alone" fail source-in-payload
+cp -r "$work/late" "$work/commit-and-more"
+sed -i "s/^  $commit\\.\$/  ${commit}ff./" "$work/commit-and-more/changelog"
+row "a changelog naming the commit with more after it" fail commit-and-more
+
+# Taking the package away from a root where it is installed: rpm -e, as the
+# shape's erase has it, must leave nothing but folders.
+printf '%s\n' /usr/bin/bin2dec /usr/share/licenses/bin2dec/LICENSE \
+  /usr/share/man/man1/bin2dec.1.gz >"$work/late/list"
+printf 'cd "$1" && rm -f usr/bin/bin2dec usr/share/licenses/bin2dec/LICENSE \
+  usr/share/man/man1/bin2dec.1.gz\n' >"$work/late/erase"
+cp -r "$work/late" "$work/dangling"
+echo 'ln -s /nowhere usr/bin/bin2dec' >>"$work/dangling/erase"
+cp -r "$work/late" "$work/left-behind"
+echo ': >usr/share/man/man1/bin2dec.1.gz' >>"$work/left-behind/erase"
+removal() {
+  local name=$1 want=$2 dir=$work/$3 root=$work/root got=pass
+  rm -rf "$root"
+  mkdir -p "$root/usr/bin" "$root/usr/share/licenses/bin2dec" \
+    "$root/usr/share/man/man1" "$root/var/lib/rpm"
+  while read -r path; do : >"$root$path"; done <"$dir/list"
+  SHAPE=$dir PATH=$work/bin:$PATH RPM_CHECK_NS=1 \
+    "$check" remove "$dir/package.rpm" "$root" >"$work/out" 2>&1 || got=fail
+  if [ "$got" = "$want" ]; then
+    echo "$name: the check ${got}ed, as it must"
+  else
+    echo "$name: the check ${got}ed, where it must $want" >&2
+    cat "$work/out" >&2
+    status=1
+  fi
+}
+removal "every file taken away" pass late
+removal "a dangling symlink left in the program's place" fail dangling
+removal "a file left behind" fail left-behind
 exit "$status"
