@@ -48,7 +48,7 @@ TEST_P(SeqPacketSocket, ARecordALook) {
   for (std::size_t i = 0; i < c.outs.size(); ++i) {
     const Result r = run_on(tmp, {.in = in.fd});
     outs.push_back(r.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(r.err == c.err || r.err == musl_reasons(c.err)) << r.err;
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
     if (command.size() > 1)
       break;

@@ -40,7 +40,8 @@ inline std::vector<std::string> traced_by(const std::string &log) {
 inline std::string musl_reasons(std::string s) {
   const std::pair<std::string, std::string> reasons[] = {
       {"Input/output error", "I/O error"},
-      {"Cannot allocate memory", "Out of memory"}};
+      {"Cannot allocate memory", "Out of memory"},
+      {"Message too long", "Message too large"}};
   for (const auto &[glibc, musl] : reasons)
     if (const auto at = s.find(glibc); at != std::string::npos)
       s.replace(at, glibc.size(), musl);
