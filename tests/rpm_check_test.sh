@@ -80,13 +80,10 @@ EOF
 # One row: its name, whether the check passes, and the shape's folder. The
 # check runs in a build folder of its own, which the package must not name.
 status=0
-row() {
-  local name=$1 want=$2 dir=$work/$3 got=pass
-  mkdir -p "$work/build"
-  (cd "$work/build" && SHAPE=$dir PATH=$work/bin:$PATH RPM_CHECK_NS=1 \
-    "$check" query "$dir/package.rpm" x86_64 1.0.0 "$commit" \
-    "$(cat "$dir/epoch")" "$summary" "$src/packaging/description") \
-    >"$work/out" 2>&1 || got=fail
+# Says whether the check, named $1, passed or failed as it must, $2, where
+# it $3ed, having printed $work/out.
+judge() {
+  local name=$1 want=$2 got=$3
   if [ "$got" = "$want" ]; then
     echo "$name: the check ${got}ed, as it must"
   else
@@ -94,6 +91,15 @@ row() {
     cat "$work/out" >&2
     status=1
   fi
+}
+row() {
+  local name=$1 want=$2 dir=$work/$3 got=pass
+  mkdir -p "$work/build"
+  (cd "$work/build" && SHAPE=$dir PATH=$work/bin:$PATH RPM_CHECK_NS=1 \
+    "$check" query "$dir/package.rpm" x86_64 1.0.0 "$commit" \
+    "$(cat "$dir/epoch")" "$summary" "$src/packaging/description") \
+    >"$work/out" 2>&1 || got=fail
+  judge "$name" "$want" "$got"
 }
 
 # Mon Dec 21 2026 04:57:18, and a day before the 10th, where rpm pads the
@@ -148,13 +154,7 @@ removal() {
   while read -r path; do : >"$root$path"; done <"$dir/list"
   SHAPE=$dir PATH=$work/bin:$PATH RPM_CHECK_NS=1 \
     "$check" remove "$dir/package.rpm" "$root" >"$work/out" 2>&1 || got=fail
-  if [ "$got" = "$want" ]; then
-    echo "$name: the check ${got}ed, as it must"
-  else
-    echo "$name: the check ${got}ed, where it must $want" >&2
-    cat "$work/out" >&2
-    status=1
-  fi
+  judge "$name" "$want" "$got"
 }
 removal "every file taken away" pass late
 removal "a dangling symlink left in the program's place" fail dangling
