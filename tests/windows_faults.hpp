@@ -141,54 +141,42 @@ inline BOOL peek_named_pipe(HANDLE h, void *p, DWORD size, DWORD *got,
   return ok;
 }
 
-inline BOOL connect_named_pipe(HANDLE h, OVERLAPPED *o) {
-  static unsigned long n = 0;
+// Windows' calls that say only whether they succeeded, with GetLastError
+// saying why not.
+template <class Call> BOOL win(const char *name, unsigned long &n, Call call) {
   unsigned long code = 0;
-  if (fails("ConnectNamedPipe", n, code)) {
-    log("ConnectNamedPipe", n, 0, true);
+  if (fails(name, n, code)) {
+    log(name, n, 0, true);
     SetLastError(code);
     return FALSE;
   }
-  const BOOL ok = ConnectNamedPipe(h, o);
+  const BOOL ok = call();
   const DWORD err = GetLastError();
-  log("ConnectNamedPipe", n, ok ? 1 : -1, false);
+  log(name, n, ok ? 1 : -1, false);
   SetLastError(err);
   return ok;
+}
+
+inline BOOL connect_named_pipe(HANDLE h, OVERLAPPED *o) {
+  static unsigned long n = 0;
+  return win("ConnectNamedPipe", n, [&] { return ConnectNamedPipe(h, o); });
 }
 
 inline BOOL get_named_pipe_handle_state(HANDLE h, DWORD *state, DWORD *count,
                                         DWORD *max, DWORD *timeout, char *user,
                                         DWORD size) {
   static unsigned long n = 0;
-  unsigned long code = 0;
-  if (fails("GetNamedPipeHandleState", n, code)) {
-    log("GetNamedPipeHandleState", n, 0, true);
-    SetLastError(code);
-    return FALSE;
-  }
-  const BOOL ok =
-      GetNamedPipeHandleStateA(h, state, count, max, timeout, user, size);
-  const DWORD err = GetLastError();
-  log("GetNamedPipeHandleState", n, ok ? 1 : -1, false);
-  SetLastError(err);
-  return ok;
+  return win("GetNamedPipeHandleState", n, [&] {
+    return GetNamedPipeHandleStateA(h, state, count, max, timeout, user, size);
+  });
 }
 
 inline BOOL get_file_information_by_handle_ex(HANDLE h,
                                               FILE_INFO_BY_HANDLE_CLASS what,
                                               void *p, DWORD size) {
   static unsigned long n = 0;
-  unsigned long code = 0;
-  if (fails("GetFileInformationByHandleEx", n, code)) {
-    log("GetFileInformationByHandleEx", n, 0, true);
-    SetLastError(code);
-    return FALSE;
-  }
-  const BOOL ok = GetFileInformationByHandleEx(h, what, p, size);
-  const DWORD err = GetLastError();
-  log("GetFileInformationByHandleEx", n, ok ? 1 : -1, false);
-  SetLastError(err);
-  return ok;
+  return win("GetFileInformationByHandleEx", n,
+             [&] { return GetFileInformationByHandleEx(h, what, p, size); });
 }
 
 inline BOOL read_file(HANDLE h, void *p, DWORD size, DWORD *got,

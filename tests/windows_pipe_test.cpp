@@ -6,10 +6,26 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace suite;
+
+// One run on a Windows pipe of the medium m, of the seam's program where a
+// fault for its seam is given (BIN2DEC_FAULT), else of the program under
+// test.
+WindowsRuns one_run(Medium m, const std::vector<std::string> &pieces,
+                    int pause_ms, const char *fault, WindowsEnd end = {}) {
+  Scratch tmp;
+  if (*fault != '\0') {
+    setenv("BIN2DEC_FAULT", fault, 1);
+    end.program = windows_faults_program;
+  }
+  const pid_t pid = start_windows_pipe(tmp, pieces, 1, pause_ms, false, m, end);
+  unsetenv("BIN2DEC_FAULT");
+  return windows_pipe_report(tmp, pid, 1);
+}
 
 // A numeral and a CR, which needs no byte after it, in a Windows pipe whose
 // writer stays: answered at once, not when the writer goes.
@@ -29,12 +45,7 @@ TEST(WindowsPipe, DisconnectedIsBrokenPipe) {
   if (const std::string why = unavailable(Medium::WinPipe); !why.empty())
     GTEST_SKIP() << why;
   for (const Medium m : {Medium::WinNamedPipe, Medium::WinMessagePipe}) {
-    Scratch tmp;
-    const WindowsRuns w =
-        windows_pipe_report(tmp,
-                            start_windows_pipe(tmp, {"7 1"}, 1, 100, false, m,
-                                               {.disconnect = true}),
-                            1);
+    const WindowsRuns w = one_run(m, {"7 1"}, 100, "", {.disconnect = true});
     ASSERT_EQ(w.runs.size(), 1u) << m;
     EXPECT_EQ(w.runs[0].out, "") << m;
     EXPECT_EQ(w.runs[0].status, 1) << m;
@@ -72,14 +83,7 @@ TEST_P(ServerEnd, ReadsWhatItsClientWrites) {
     GTEST_SKIP() << why;
   if (*c.fault != '\0' && windows_faults_program.empty())
     GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
-  Scratch tmp;
-  if (*c.fault != '\0')
-    setenv("BIN2DEC_FAULT", c.fault, 1);
-  const pid_t pid = start_windows_pipe(
-      tmp, {"7 101 rest"}, 1, 500, false, c.medium,
-      {.program = *c.fault != '\0' ? windows_faults_program : ""});
-  unsetenv("BIN2DEC_FAULT");
-  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  const WindowsRuns w = one_run(c.medium, {"7 101 rest"}, 500, c.fault);
   ASSERT_EQ(w.runs.size(), 1u);
   EXPECT_EQ(w.runs[0].out, c.out);
   EXPECT_EQ(w.runs[0].status, c.status);
@@ -134,12 +138,7 @@ TEST_P(TakeGetsNothing, Reported) {
     GTEST_SKIP() << why;
   if (windows_faults_program.empty())
     GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
-  Scratch tmp;
-  setenv("BIN2DEC_FAULT", c.fault, 1);
-  const pid_t pid = start_windows_pipe(tmp, {c.input}, 1, 0, false, c.medium,
-                                       {.program = windows_faults_program});
-  unsetenv("BIN2DEC_FAULT");
-  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  const WindowsRuns w = one_run(c.medium, {c.input}, 0, c.fault);
   ASSERT_EQ(w.runs.size(), 1u);
   EXPECT_EQ(w.runs[0].out, "");
   EXPECT_EQ(w.runs[0].status, 1);
@@ -171,12 +170,8 @@ TEST(WindowsPipe, NoWaitWaitedFor) {
     GTEST_SKIP() << why;
   for (const Medium m : {Medium::WinPipe, Medium::WinNamedPipe})
     for (const std::string last : {"1 rest", "1"}) {
-      Scratch tmp;
       const WindowsRuns w =
-          windows_pipe_report(tmp,
-                              start_windows_pipe(tmp, {"0 10", last}, 1, 500,
-                                                 false, m, {.nowait = true}),
-                              1);
+          one_run(m, {"0 10", last}, 500, "", {.nowait = true});
       ASSERT_EQ(w.runs.size(), 1u) << m;
       EXPECT_EQ(w.runs[0].out, "5") << m << last;
       EXPECT_EQ(w.runs[0].status, 0) << m << last;
@@ -192,14 +187,9 @@ TEST(WindowsPipe, NoWaitReadFails) {
     GTEST_SKIP() << why;
   if (windows_faults_program.empty())
     GTEST_SKIP() << "no Windows program with the seam was named (--faults)";
-  Scratch tmp;
   // The first ReadFile takes "0 10"; the second waits, and fails.
-  setenv("BIN2DEC_FAULT", "ReadFile 2 5", 1);
-  const pid_t pid = start_windows_pipe(
-      tmp, {"0 10", "1 rest"}, 1, 500, false, Medium::WinPipe,
-      {.program = windows_faults_program, .nowait = true});
-  unsetenv("BIN2DEC_FAULT");
-  const WindowsRuns w = windows_pipe_report(tmp, pid, 1);
+  const WindowsRuns w = one_run(Medium::WinPipe, {"0 10", "1 rest"}, 500,
+                                "ReadFile 2 5", {.nowait = true});
   ASSERT_EQ(w.runs.size(), 1u);
   EXPECT_EQ(w.runs[0].out, "");
   EXPECT_EQ(w.runs[0].status, 1);

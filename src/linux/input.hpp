@@ -22,6 +22,10 @@
 
 namespace bin2dec {
 
+// Whether a file of this mode keeps its bytes for its next reader, so that a
+// write to it might go over them: a regular file or a block device.
+inline bool keeps_bytes(mode_t m) { return S_ISREG(m) || S_ISBLK(m); }
+
 class Input {
 public:
   // Asks what standard input is, and sets up its part. The errno of a
@@ -42,7 +46,7 @@ public:
       return 0;
     }
     plain.seek_back = true;
-    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+    if (keeps_bytes(st.st_mode)) {
       mode = st.st_mode & S_IFMT;
       dev = st.st_dev;
       ino = st.st_ino;
@@ -84,8 +88,7 @@ public:
   }
 
   // Whether standard input might be written over by a write to standard
-  // output: it is a regular file or a block device, whose bytes stay for
-  // the next reader, or what it is could not be asked.
+  // output: it keeps its bytes, or what it is could not be asked.
   bool may_be_output() const { return mode != 0 || unasked != 0; }
   // Where what standard input is could not be asked, though it can seek,
   // the errno of that refusal, else 0.

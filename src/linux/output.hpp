@@ -40,7 +40,7 @@ inline Place place_of_answer(const Input &in) {
   }
   if (in.is(st))
     return S_ISBLK(st.st_mode) ? Place{-1, ENOSPC} : Place{st.st_size, 0};
-  if (in.unknown() != 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+  if (in.unknown() != 0 && keeps_bytes(st.st_mode))
     return {-1, in.unknown()};
   return {-1, 0};
 }

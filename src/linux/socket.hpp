@@ -77,10 +77,11 @@ public:
     if (!moved)
       return 0;
     moved = false;
-    const size_t was = static_cast<size_t>(peek_off < 0 ? 0 : peek_off);
-    const int off = peek_off < 0
-                        ? -1
-                        : static_cast<int>(consumed < was ? was - consumed : 0);
+    int off = peek_off;
+    if (off >= 0) {
+      const size_t was = static_cast<size_t>(off);
+      off = static_cast<int>(consumed < was ? was - consumed : 0);
+    }
     return set_peek_off(off) == 0 || refused(errno) ? 0 : errno;
   }
 

@@ -99,7 +99,7 @@ private:
       if (!ReadFile(in, scratch, static_cast<DWORD>(n), &got, nullptr) &&
           GetLastError() != ERROR_MORE_DATA)
         return GetLastError() == ERROR_BROKEN_PIPE ? input_changed
-                                                   : failed().err;
+                                                   : errno_of(GetLastError());
       if (got == 0)
         return input_changed;
       n -= got;
