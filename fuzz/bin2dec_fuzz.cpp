@@ -1,7 +1,7 @@
 // Differential fuzz target: the program's own reading and conversion
 // (bin2dec::numeral and convert) against the plain model of the tests, on input
 // text that the fuzzer's bytes give, cut into reads as they choose; each input
-// twice, with the widest vectors that the processor has (AVX2's) and without.
+// at each width of vector step that the target tells apart (check::widths).
 //
 // The first byte says how the rest gives the text, and how the text arrives:
 //   bits 0-1  0: every read gives 1 + (bits 3-6) bytes, 1 to 16
@@ -58,9 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   plan.mode = head & 3U;
   plan.param = param;
   plan.fails = (head & 4U) != 0;
-  // With the widest vectors that the processor has, and without them.
-  for (const bool wide : {true, false})
-    if (!check::agrees(text.data(), text.size(), plan, wide, want))
+  for (const check::Width w : check::widths)
+    if (!check::agrees(text.data(), text.size(), plan, w, want))
       std::abort();
   return 0;
 }

@@ -9,7 +9,6 @@
 #include "classes.hpp"
 #include "vector/run.hpp"
 
-#include <errno.h>
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -23,9 +22,10 @@ constexpr uint64_t saturation = 1ULL << 31;
 // an answer never waits for input that it does not need. The source, which
 // the reader borrows, keeps this contract:
 //
-// - src.next(p, n) stores up to n bytes at p, the next ones of the input,
-//   and returns how many, 0 at the end of the input, or -1 with errno set
-//   where reading failed. p is the reader's block every time, and n its
+// - src.next(p, n, got) stores up to n bytes at p, the next ones of the
+//   input, and got, how many: 0 at the end of the input. It returns 0, or
+//   the errno of a failure (which ends the input), as every part of the
+//   program tells an error. p is the reader's block every time, and n its
 //   size.
 // - The reader calls next() again only once it has consumed every byte of
 //   the last call's: a call says that those bytes are gone, and the source
@@ -76,11 +76,9 @@ private:
     pos = len = 0;
     if (ended)
       return false;
-    const long n = src.next(buf, sizeof buf);
-    if (n < 0)
-      err = errno;
-    else
-      len = static_cast<size_t>(n);
+    size_t got = 0;
+    err = src.next(buf, sizeof buf, got);
+    len = err == 0 ? got : 0;
     ended = len == 0;
     return !ended;
   }

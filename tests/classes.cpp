@@ -96,14 +96,15 @@ template <class C> void check(const char *name, const char *bytes) {
 // Gives left blanks, their last five "7 101".
 size_t left = 0;
 struct Blanks {
-  long next(unsigned char *p, size_t n) const {
+  int next(unsigned char *p, size_t n, size_t &got) const {
     const char tail[] = "7 101";
     const size_t k = n < left ? n : left;
     memset(p, ' ', k);
     if (k > 0 && k == left)
       memcpy(p + k - (sizeof tail - 1), tail, sizeof tail - 1);
     left -= k;
-    return static_cast<long>(k);
+    got = k;
+    return 0;
   }
 };
 // Set up before the program starts, as the program's own reader is: one for

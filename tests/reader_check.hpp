@@ -76,7 +76,9 @@ struct Feed {
     return 1 + (state >> 8) % most;
   }
 
-  long read(unsigned char *p, size_t n) {
+  // A read, as the reader's source gives it: 0 or the errno of a failure.
+  int read(unsigned char *p, size_t n, size_t &got) {
+    got = 0;
     if (ended) {
       fault = "read again after the end";
     } else if (block == nullptr) {
@@ -85,10 +87,8 @@ struct Feed {
     } else if (p != block || n != room) {
       fault = "read into another block";
     }
-    if (fault != nullptr) {
-      errno = EIO;
-      return -1;
-    }
+    if (fault != nullptr)
+      return EIO;
     size_t k = size - off;
     if (plan.mode == 0)
       k = k < 1 + plan.param ? k : 1 + plan.param;
@@ -102,13 +102,12 @@ struct Feed {
     k = k < n ? k : n;
     ended = k == 0;
     show(k);
-    if (k == 0 && plan.fails) {
-      errno = EIO;
-      return -1;
-    }
+    if (k == 0 && plan.fails)
+      return EIO;
     memcpy(p, text + off, k);
     off += k;
-    return static_cast<long>(k);
+    got = k;
+    return 0;
   }
 
   // Leaves the block's first k bytes readable and the rest poisoned, the
@@ -126,7 +125,9 @@ struct Feed {
 
 struct Source {
   Feed *feed;
-  long next(unsigned char *p, size_t n) const { return feed->read(p, n); }
+  int next(unsigned char *p, size_t n, size_t &got) const {
+    return feed->read(p, n, got);
+  }
 };
 
 // The text as C would write it, its first 200 bytes.
@@ -139,19 +140,52 @@ inline void show_text(const char *text, size_t size) {
     fprintf(stderr, "... (%zu bytes)", size);
 }
 
-// Whether the reader, with AVX2's vectors where the processor has them or
-// without (wide), agrees with want, the model's run of the same text, when the
-// text arrives as plan says. Where it does not, says how on standard error.
-inline bool agrees(const char *text, size_t size, const Plan &plan, bool wide,
+// Which of the target's vector steps a run is held to: the widest that the
+// target and the processor have, or its 16-byte vectors' alone (SSE2's,
+// not AVX2's). widths lists those that this target tells apart, each of
+// which the checks run.
+enum class Width { Widest, Base };
+#ifdef BIN2DEC_WIDE
+constexpr Width widths[] = {Width::Widest, Width::Base};
+#else
+constexpr Width widths[] = {Width::Widest};
+#endif
+
+inline const char *name_of(Width w) {
+  return w == Width::Widest ? "the widest" : "the 16-byte";
+}
+
+// Holds the reader to the steps of width w.
+inline void hold_to(Width w) {
+#ifdef BIN2DEC_WIDE
+  bin2dec::avx2 = w == Width::Widest ? -1 : 0;
+#else
+  (void)w;
+#endif
+}
+
+// Whether the last run kept to width w: a narrower one never takes the
+// wider steps, whatever the processor has.
+inline bool kept_to(Width w) {
+#ifdef BIN2DEC_WIDE
+  return w == Width::Widest || bin2dec::avx2 <= 0;
+#else
+  (void)w;
+  return true;
+#endif
+}
+
+// Whether the reader, held to the steps of width w, agrees with want, the
+// model's run of the same text, when the text arrives as plan says. Where
+// it does not, says how on standard error.
+inline bool agrees(const char *text, size_t size, const Plan &plan, Width w,
                    const model::Run &want) {
   Feed feed{text, size, plan};
   // A new reader for every run, on the stack: an allocation a run would
   // cost the sanitizer's quarantine more than the run.
   Source src{&feed};
   bin2dec::Reader<Source> in(src);
-#ifdef BIN2DEC_WIDE
-  bin2dec::avx2 = wide ? -1 : 0;
-#endif
+  hold_to(w);
 
   const int got = bin2dec::convert(bin2dec::numeral(in));
   const bool failed = in.error() != 0;
@@ -161,11 +195,8 @@ inline bool agrees(const char *text, size_t size, const Plan &plan, bool wide,
   const bool want_failed = plan.fails && want.past_end;
   const size_t taken = feed.off - in.unread();
   const char *fault = feed.fault;
-#ifdef BIN2DEC_WIDE
-  // The narrow pass must stay narrow, whatever the processor has.
-  if (fault == nullptr && !wide && bin2dec::avx2 > 0)
-    fault = "took AVX2's vectors when told not to";
-#endif
+  if (fault == nullptr && !kept_to(w))
+    fault = "took wider steps than it was held to";
   if (fault == nullptr && failed == want_failed &&
       (failed ? in.error() == EIO : got == want.out && taken == want.taken))
     return true;
@@ -176,8 +207,7 @@ inline bool agrees(const char *text, size_t size, const Plan &plan, bool wide,
           fault ? fault : "", fault ? "; " : "", got, taken, in.error(),
           static_cast<long long>(want.out), want.taken,
           want_failed ? ", read error" : "", plan.mode, plan.param,
-          plan.fails ? ", ending in EIO" : "",
-          wide ? "the widest" : "the narrower");
+          plan.fails ? ", ending in EIO" : "", name_of(w));
   if (plan.mode == 4) {
     fprintf(stderr, "cuts:");
     for (size_t i = 0; i < plan.ncuts; ++i)

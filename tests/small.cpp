@@ -32,18 +32,17 @@ constexpr size_t letters = sizeof alphabet;
 const size_t edges[] = {31,  32,  33,  63,    64,    65,
                         127, 128, 129, 65535, 65536, 65537};
 
-const bool ends[] = {false, true}; // at the end; with a failed read
-const bool widths[] = {true, false};
+const bool ends[] = {false, true};     // at the end; with a failed read
 const unsigned whole_modes[] = {3, 0}; // all at once; a byte a read
 const char fills[] = {' ', '0'};
 const size_t spreads[] = {1, sizeof(bin2dec::Word)}; // a byte, a word each
 
 size_t runs = 0;
 
-bool agree(const char *text, size_t size, const check::Plan &plan, bool wide,
-           const model::Run &want) {
+bool agree(const char *text, size_t size, const check::Plan &plan,
+           check::Width w, const model::Run &want) {
   ++runs;
-  return check::agrees(text, size, plan, wide, want);
+  return check::agrees(text, size, plan, w, want);
 }
 
 // The next text of the same size in the alphabet's order, false after the
@@ -100,7 +99,7 @@ bool every_cut(size_t most, size_t &texts) {
         plan.fails = fails;
         plan.cuts = cuts;
         plan.ncuts = n;
-        if (!agree(text, size, plan, true, want))
+        if (!agree(text, size, plan, check::Width::Widest, want))
           return false;
       }
     }
@@ -118,7 +117,7 @@ bool whole_and_bytes(size_t from, size_t most, size_t &texts) {
         check::Plan plan;
         plan.mode = mode;
         plan.fails = fails;
-        if (!agree(text, size, plan, true, want))
+        if (!agree(text, size, plan, check::Width::Widest, want))
           return false;
       }
     return true;
@@ -141,11 +140,11 @@ bool after_runs(size_t most, size_t &texts) {
                 memset(text + edge + i * each, tail[i], each);
               const size_t size = edge + count * each;
               const model::Run want = model::run(text, size);
-              for (const bool wide : widths)
+              for (const check::Width w : check::widths)
                 for (const bool fails : ends) {
                   check::Plan plan;
                   plan.fails = fails;
-                  if (!agree(text, size, plan, wide, want))
+                  if (!agree(text, size, plan, w, want))
                     return false;
                 }
               return true;

@@ -17,10 +17,6 @@ namespace bin2dec {
 // Linux's EWOULDBLOCK is EAGAIN, one errno that retrying() asks for once.
 static_assert(EWOULDBLOCK == EAGAIN);
 
-// What retrying() returns where waiting for the descriptor failed: no call
-// of this kind was refused, so the failure is never taken for a refusal.
-constexpr long wait_failed = -2;
-
 // A call for retrying() to make: any callable that returns a long, held by
 // reference for the length of the call, so that retrying() is one function
 // for all of its callers, not one for each.
@@ -39,29 +35,6 @@ private:
   long (*call_)(const void *);
 };
 
-// Calls call() until it succeeds or fails for good: again when a signal
-// interrupted it, and, when it would block, again at once or, on a
-// non-blocking descriptor fd, once poll says that it is ready for events.
-// -1 where the call failed, wait_failed where poll did, with errno set.
-inline long retrying(int fd, short events, Call call) {
-  for (;;) {
-    const long r = call();
-    if (r >= 0)
-      return r;
-    if (errno == EINTR)
-      continue;
-    if (errno != EAGAIN)
-      return -1;
-    pollfd p{fd, events, 0};
-    while (fd >= 0 && poll(&p, 1, -1) < 0)
-      if (errno != EINTR && errno != EAGAIN)
-        return wait_failed;
-  }
-}
-
-// retrying() for a call that no descriptor's readiness holds up.
-inline long retrying(const Call &call) { return retrying(-1, 0, call); }
-
 // Whether a call failed because this system, or a sandbox around the
 // program, does not offer it for this descriptor (no such call, refused,
 // not for this kind of file, cannot seek). Only the calls of looking and of
@@ -72,25 +45,56 @@ inline bool refused(int e) {
          e == ENOPROTOOPT || e == ESPIPE;
 }
 
+// What a call that retrying() made came to: its count, or the errno of its
+// failure, and whether that failure was the wait's (poll's), not the
+// call's own, so that it is never taken for the call's refusal.
+struct Done {
+  long n;
+  int err;
+  bool waiting;
+
+  bool refusal() const { return err != 0 && !waiting && refused(err); }
+};
+
+// Calls call() until it succeeds or fails for good: again when a signal
+// interrupted it, and, when it would block, again at once or, on a
+// non-blocking descriptor fd, once poll says that it is ready for events.
+inline Done retrying(int fd, short events, Call call) {
+  for (;;) {
+    const long r = call();
+    if (r >= 0)
+      return {r, 0, false};
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN)
+      return {-1, errno, false};
+    pollfd p{fd, events, 0};
+    while (fd >= 0 && poll(&p, 1, -1) < 0)
+      if (errno != EINTR && errno != EAGAIN)
+        return {-1, errno, true};
+  }
+}
+
+// retrying() for a call that no descriptor's readiness holds up.
+inline Done retrying(const Call &call) { return retrying(-1, 0, call); }
+
 // Consumes the next n bytes of standard input, which a look has found there,
 // by reading them into scratch, of at least n bytes; consumed counts them.
-// False, with errno set, where a read fails, or input_changed where the
-// input ends before them.
-inline bool consume_by_reading(size_t n, unsigned char *scratch,
-                               size_t &consumed) {
+// The errno of a failed read, input_changed where the input ends before
+// them, or 0.
+inline int consume_by_reading(size_t n, unsigned char *scratch,
+                              size_t &consumed) {
   while (n > 0) {
-    const long r = retrying(
+    const Done r = retrying(
         0, POLLIN, [&] { return static_cast<long>(read(0, scratch, n)); });
-    if (r < 0)
-      return false;
-    if (r == 0) {
-      errno = input_changed;
-      return false;
-    }
-    n -= static_cast<size_t>(r);
-    consumed += static_cast<size_t>(r);
+    if (r.err != 0)
+      return r.err;
+    if (r.n == 0)
+      return input_changed;
+    n -= static_cast<size_t>(r.n);
+    consumed += static_cast<size_t>(r.n);
   }
-  return true;
+  return 0;
 }
 
 } // namespace bin2dec

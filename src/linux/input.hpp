@@ -23,7 +23,8 @@
 namespace bin2dec {
 
 // Whether a file of this mode keeps its bytes for its next reader, so that a
-// write to it might go over them: a regular file or a block device.
+// write to it might go over them, and what was read past the numeral is
+// given back (standard_io.hpp): a regular file or a block device.
 inline bool keeps_bytes(mode_t m) { return S_ISREG(m) || S_ISBLK(m); }
 
 class Input {
@@ -32,21 +33,22 @@ public:
   // failure, or 0.
   int start() {
     struct stat st;
-    if (retrying([&] { return static_cast<long>(fstat(0, &st)); }) < 0) {
+    if (const Done r =
+            retrying([&] { return static_cast<long>(fstat(0, &st)); });
+        r.err != 0) {
       // What standard input is cannot be told: it is read, and never
       // seeked, since it might be standard output's file too; nor is the
       // answer written where that file might be (output.hpp). Input that
       // cannot seek is no file, and no output can be it.
-      if (!refused(errno))
-        return errno;
-      const int why = errno;
-      if (retrying([] { return lseek(0, 0, SEEK_CUR) < 0 ? -1L : 0L; }) == 0 ||
-          errno != ESPIPE)
-        unasked = why;
+      if (!r.refusal())
+        return r.err;
+      if (retrying([] { return lseek(0, 0, SEEK_CUR) < 0 ? -1L : 0L; }).err !=
+          ESPIPE)
+        unasked = r.err;
       return 0;
     }
-    plain.seek_back = true;
     if (keeps_bytes(st.st_mode)) {
+      plain.seek_back = true;
       mode = st.st_mode & S_IFMT;
       dev = st.st_dev;
       ino = st.st_ino;
@@ -61,19 +63,16 @@ public:
     return 0;
   }
 
-  // The next bytes of standard input, as the reader's source: a count, 0 at
-  // the end, or -1 with errno set.
-  long next(unsigned char *p, size_t n) {
+  // The next bytes of standard input, as the reader's source.
+  int next(unsigned char *p, size_t n, size_t &got) {
     if (kind != Kind::Read) {
       const Look l = kind == Kind::Pipe ? pipe.next(p, n) : socket.next(p, n);
-      if (const int err = looked(l); err != 0) {
-        errno = err;
-        return -1;
-      }
-      if (l.is == Look::Found)
-        return static_cast<long>(l.n);
+      const int err = looked(l);
+      got = l.n;
+      if (l.is != Look::Refused || err != 0)
+        return err;
     }
-    return plain.next(p, n);
+    return plain.next(p, n, got);
   }
 
   // Leaves standard input just past the bytes that the reader consumed,

@@ -30,13 +30,13 @@ inline Place place_of_answer(const Input &in) {
   if (!in.may_be_output())
     return {-1, 0};
   struct stat st;
-  if (retrying([&] { return static_cast<long>(fstat(1, &st)); }) < 0) {
-    const int why = errno;
-    if (refused(why) &&
-        retrying([] { return lseek(1, 0, SEEK_CUR) < 0 ? -1L : 0L; }) < 0 &&
-        errno == ESPIPE)
+  if (const Done r = retrying([&] { return static_cast<long>(fstat(1, &st)); });
+      r.err != 0) {
+    if (r.refusal() && retrying([] {
+                         return lseek(1, 0, SEEK_CUR) < 0 ? -1L : 0L;
+                       }).err == ESPIPE)
       return {-1, 0};
-    return {-1, why};
+    return {-1, r.err};
   }
   if (in.is(st))
     return S_ISBLK(st.st_mode) ? Place{-1, ENOSPC} : Place{st.st_size, 0};
@@ -54,17 +54,17 @@ inline int write_answer(const char *s, size_t n, const Input &in) {
     return p.err;
   off_t at = p.at;
   while (n > 0) {
-    const long r = retrying(1, POLLOUT, [&] {
+    const Done r = retrying(1, POLLOUT, [&] {
       return static_cast<long>(at < 0 ? write(1, s, n) : pwrite(1, s, n, at));
     });
-    if (r < 0)
-      return errno;
-    if (r == 0)
+    if (r.err != 0)
+      return r.err;
+    if (r.n == 0)
       return ENOSPC;
-    s += r;
-    n -= static_cast<size_t>(r);
+    s += r.n;
+    n -= static_cast<size_t>(r.n);
     if (at >= 0)
-      at += r;
+      at += r.n;
   }
   // An interrupted close has closed the descriptor all the same.
   return close(1) == 0 || errno == EINTR ? 0 : errno;

@@ -25,11 +25,13 @@ public:
   // Makes the program's own pipe, that looking needs: refused where no
   // descriptor is left for it, or pipe2 is refused.
   Look start() {
-    if (retrying([&] { return static_cast<long>(pipe2(own, O_CLOEXEC)); }) == 0)
+    const Done r =
+        retrying([&] { return static_cast<long>(pipe2(own, O_CLOEXEC)); });
+    if (r.err == 0)
       return Look::found(0);
-    if (errno == EMFILE || errno == ENFILE || refused(errno))
+    if (r.err == EMFILE || r.err == ENFILE || r.refusal())
       return Look::refused();
-    return Look::failed(errno);
+    return Look::failed(r.err);
   }
 
   // Consumes the last look, then looks: a copy of what the pipe holds, up
@@ -37,23 +39,24 @@ public:
   // 64 KiB, is the reader's block, which one tee fills.
   Look next(unsigned char *p, size_t n) {
     scratch = p;
-    if (!consume(held))
-      return Look::failed(errno);
+    if (const int err = consume(held); err != 0)
+      return Look::failed(err);
     held = 0;
-    const long k = retrying(
+    const Done k = retrying(
         0, POLLIN, [&] { return static_cast<long>(tee(0, own[1], n, 0)); });
-    if (k == -1 && refused(errno))
+    if (k.refusal())
       return Look::refused();
-    if (k < 0 || !drain(p, static_cast<size_t>(k)))
-      return Look::failed(errno);
-    held = static_cast<size_t>(k);
+    const int err = k.err != 0 ? k.err : drain(p, static_cast<size_t>(k.n));
+    if (err != 0)
+      return Look::failed(err);
+    held = static_cast<size_t>(k.n);
     return Look::found(held);
   }
 
   // Consumes what the reader consumed of the last look, and closes the
   // program's own descriptors. The errno of a failure, or 0.
   int finish(size_t unread) {
-    const int err = consume(held - unread) ? 0 : errno;
+    const int err = consume(held - unread);
     stop();
     return err;
   }
@@ -68,27 +71,25 @@ public:
         (void)close(*fd);
         *fd = -1;
       }
-    sink = unspliceable;
+    splicing = false;
   }
 
 private:
-  // Reads the k bytes that the program's own pipe holds into p. False, with
-  // errno set, where that fails.
-  bool drain(unsigned char *p, size_t k) {
+  // Reads the k bytes that the program's own pipe holds into p. The errno
+  // of a failure, or 0.
+  int drain(unsigned char *p, size_t k) {
     for (size_t got = 0; got < k;) {
-      const long r = retrying(own[0], POLLIN, [&] {
+      const Done r = retrying(own[0], POLLIN, [&] {
         return static_cast<long>(read(own[0], p + got, k - got));
       });
-      if (r < 0)
-        return false;
-      if (r == 0) {
-        // Cannot be: the program holds the pipe's writing end.
-        errno = EIO;
-        return false;
-      }
-      got += static_cast<size_t>(r);
+      if (r.err != 0)
+        return r.err;
+      // Cannot be: the program holds the pipe's writing end.
+      if (r.n == 0)
+        return EIO;
+      got += static_cast<size_t>(r.n);
     }
-    return true;
+    return 0;
   }
 
   // Consumes from standard input the next n bytes, which a look has found
@@ -96,28 +97,27 @@ private:
   // mode (O_DIRECT), where a read shorter than a packet would lose the rest
   // of it: into /dev/null, which copies none of them, or, where that is not
   // to be had, into the program's own pipe, which is then read. Where
-  // splice is refused, they are read. False, with errno set, where that
-  // fails or finds them gone (input_changed).
-  bool consume(size_t n) {
-    if (n > 0 && sink == unopened)
+  // splice is refused, they are read. The errno of a failure,
+  // input_changed where they are gone (another reader took them), or 0.
+  int consume(size_t n) {
+    if (n > 0 && splicing && sink < 0)
       sink = null_device();
-    while (n > 0 && sink >= 0) {
-      const long r = retrying(0, POLLIN, [&] {
+    while (n > 0 && splicing) {
+      const Done r = retrying(0, POLLIN, [&] {
         return static_cast<long>(splice(0, nullptr, sink, nullptr, n, 0));
       });
-      if (r == -1 && refused(errno)) {
-        sink = unspliceable;
+      if (r.refusal()) {
+        splicing = false;
         break;
       }
-      if (r < 0)
-        return false;
-      if (r == 0) {
-        errno = input_changed; // another reader took them
-        return false;
-      }
-      if (sink == own[1] && !drain(scratch, static_cast<size_t>(r)))
-        return false;
-      n -= static_cast<size_t>(r);
+      if (r.err != 0)
+        return r.err;
+      if (r.n == 0)
+        return input_changed;
+      if (sink == own[1])
+        if (const int err = drain(scratch, static_cast<size_t>(r.n)); err != 0)
+          return err;
+      n -= static_cast<size_t>(r.n);
     }
     size_t consumed = 0;
     return consume_by_reading(n, scratch, consumed);
@@ -135,15 +135,15 @@ private:
   // whatever a file system mounted in its place holds; and what is opened
   // must be the very device that was asked about.
   int null_device() {
-    const long path = retrying([] {
+    const Done path = retrying([] {
       return static_cast<long>(open("/dev/null", O_PATH | O_CLOEXEC));
     });
-    if (path < 0)
+    if (path.err != 0)
       return own[1];
-    const int pfd = static_cast<int>(path);
+    const int pfd = static_cast<int>(path.n);
     struct stat st;
     int fd = -1;
-    if (retrying([&] { return static_cast<long>(fstat(pfd, &st)); }) == 0 &&
+    if (retrying([&] { return static_cast<long>(fstat(pfd, &st)); }).err == 0 &&
         is_null(st))
       fd = reopen(pfd, st);
     (void)close(pfd);
@@ -155,34 +155,34 @@ private:
   // pfd, which st describes, opened for writing through the process file
   // system, or -1.
   static int reopen(int pfd, const struct stat &st) {
-    const long dir = retrying([] {
+    const Done dir = retrying([] {
       return static_cast<long>(
           open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
     });
-    if (dir < 0)
+    if (dir.err != 0)
       return -1;
-    const int dfd = static_cast<int>(dir);
+    const int dfd = static_cast<int>(dir.n);
     struct statfs fs;
-    long fd = -1;
-    if (retrying([&] { return static_cast<long>(fstatfs(dfd, &fs)); }) == 0 &&
+    int fd = -1;
+    if (retrying([&] { return static_cast<long>(fstatfs(dfd, &fs)); }).err ==
+            0 &&
         static_cast<unsigned long>(fs.f_type) == proc_super_magic) {
       char name[16];
       (void)snprintf(name, sizeof name, "%d", pfd);
-      fd = retrying([&] {
+      const Done r = retrying([&] {
         return static_cast<long>(
             openat(dfd, name, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
       });
+      fd = r.err == 0 ? static_cast<int>(r.n) : -1;
     }
     (void)close(dfd);
     if (fd < 0)
       return -1;
     struct stat got;
-    if (retrying([&] {
-          return static_cast<long>(fstat(static_cast<int>(fd), &got));
-        }) == 0 &&
+    if (retrying([&] { return static_cast<long>(fstat(fd, &got)); }).err == 0 &&
         is_null(got) && got.st_dev == st.st_dev && got.st_ino == st.st_ino)
-      return static_cast<int>(fd);
-    (void)close(static_cast<int>(fd));
+      return fd;
+    (void)close(fd);
     return -1;
   }
 
@@ -194,14 +194,13 @@ private:
   // library of its own need not bring).
   static constexpr unsigned long proc_super_magic = 0x9fa0;
 
-  // What consume() splices into before it first consumes, and once splice has
-  // been refused.
-  static constexpr int unopened = -1, unspliceable = -2;
-
   // The program's own pipe, that tee copies into: reading end, writing end.
   int own[2] = {-1, -1};
-  // /dev/null, where consume() found it; what consume() splices into.
-  int null = -1, sink = unopened;
+  // /dev/null, where consume() found it; what consume() splices into, once
+  // it has looked for that; and whether it splices, until splice is refused
+  // or the pipe is no longer looked at.
+  int null = -1, sink = -1;
+  bool splicing = true;
   // How many bytes the last look found, which are still in standard input.
   size_t held = 0;
   // The reader's block, which has no more use for the bytes consumed.

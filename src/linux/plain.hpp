@@ -17,9 +17,11 @@ namespace bin2dec {
 class PlainInput {
 public:
   // The next bytes, as the reader's source.
-  long next(unsigned char *p, size_t n) {
-    return retrying(0, POLLIN,
-                    [&] { return static_cast<long>(read(0, p, n)); });
+  int next(unsigned char *p, size_t n, size_t &got) {
+    const Done r =
+        retrying(0, POLLIN, [&] { return static_cast<long>(read(0, p, n)); });
+    got = r.err == 0 ? static_cast<size_t>(r.n) : 0;
+    return r.err;
   }
 
   // Seeks back over the unread bytes of the last read, where told to. The
@@ -30,14 +32,12 @@ public:
       return 0;
     const off_t back = -static_cast<off_t>(unread);
     // Only whether it failed: the offset itself may not fit a long.
-    if (retrying([&] { return lseek(0, back, SEEK_CUR) < 0 ? -1L : 0L; }) < 0 &&
-        !refused(errno))
-      return errno;
-    return 0;
+    const Done r =
+        retrying([&] { return lseek(0, back, SEEK_CUR) < 0 ? -1L : 0L; });
+    return r.refusal() ? 0 : r.err;
   }
 
-  // Whether to seek back at the end: not where what standard input is could
-  // not be asked, since it might be standard output's file too.
+  // Whether to seek back at the end (standard_io.hpp).
   bool seek_back = false;
 };
 

@@ -23,11 +23,11 @@ public:
   Look start() {
     int type = 0;
     socklen_t len = sizeof type;
-    if (retrying([&] {
-          return static_cast<long>(
-              getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len));
-        }) < 0)
-      return refused(errno) ? Look::refused() : Look::failed(errno);
+    const Done r = retrying([&] {
+      return static_cast<long>(getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &len));
+    });
+    if (r.err != 0)
+      return r.refusal() ? Look::refused() : Look::failed(r.err);
     // A look at a sequenced-packet socket gives one record, and only from a
     // peek offset can a look reach the next one: without one, a plain
     // reader's read of the next record, which tells where the numeral
@@ -44,27 +44,26 @@ public:
   // left whole.
   Look next(unsigned char *p, size_t n) {
     scratch = p;
-    if (!consume_by_reading(held, scratch, consumed))
-      return Look::failed(errno);
+    if (const int err = consume_by_reading(held, scratch, consumed); err != 0)
+      return Look::failed(err);
     held = 0;
     const int flags = records ? MSG_PEEK | MSG_TRUNC : MSG_PEEK;
-    const long r = retrying(
+    const Done r = retrying(
         0, POLLIN, [&] { return static_cast<long>(recv(0, p, n, flags)); });
-    if (r == -1 && refused(errno))
+    if (r.refusal())
       return Look::refused();
-    if (r >= 0 && static_cast<size_t>(r) > n)
+    if (r.err != 0)
+      return Look::failed(r.err);
+    if (static_cast<size_t>(r.n) > n)
       return Look::failed(EMSGSIZE);
-    if (r < 0)
-      return Look::failed(errno);
-    held = static_cast<size_t>(r);
+    held = static_cast<size_t>(r.n);
     return Look::found(held);
   }
 
   // Consumes what the reader consumed of the last look, and sets the peek
   // offset back. The errno of the first failure, or 0.
   int finish(size_t unread) {
-    const int err =
-        consume_by_reading(held - unread, scratch, consumed) ? 0 : errno;
+    const int err = consume_by_reading(held - unread, scratch, consumed);
     const int set = stop();
     return err != 0 ? err : set;
   }
@@ -82,7 +81,8 @@ public:
       const size_t was = static_cast<size_t>(off);
       off = static_cast<int>(consumed < was ? was - consumed : 0);
     }
-    return set_peek_off(off) == 0 || refused(errno) ? 0 : errno;
+    const Done r = set_peek_off(off);
+    return r.refusal() ? 0 : r.err;
   }
 
 private:
@@ -98,22 +98,24 @@ private:
     // looked at from the front. Where the option is not known (an old
     // system, an emulator) or the call is refused, whether a look would
     // start at the front cannot be told, and it is read.
-    if (retrying([&] {
-          return static_cast<long>(
-              getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len));
-        }) < 0) {
-      if (errno != EOPNOTSUPP || records)
-        return refused(errno) ? Look::refused() : Look::failed(errno);
+    const Done r = retrying([&] {
+      return static_cast<long>(
+          getsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, &len));
+    });
+    if (r.err != 0) {
+      if (r.err != EOPNOTSUPP || records)
+        return r.refusal() ? Look::refused() : Look::failed(r.err);
       off = -1;
     }
-    if ((off >= 0 || records) && set_peek_off(0) < 0)
-      return refused(errno) ? Look::refused() : Look::failed(errno);
+    if (off >= 0 || records)
+      if (const Done set = set_peek_off(0); set.err != 0)
+        return set.refusal() ? Look::refused() : Look::failed(set.err);
     peek_off = off;
     moved = off >= 0 || records;
     return Look::found(0);
   }
 
-  static long set_peek_off(int off) {
+  static Done set_peek_off(int off) {
     return retrying([&] {
       return static_cast<long>(
           setsockopt(0, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off));

@@ -1,4 +1,4 @@
-// ARM's lanes and its steps: NEON's 16 bytes.
+// ARM's lanes: NEON's 16 bytes, stepped over by run.hpp's vector_steps.
 
 #ifndef BIN2DEC_VECTOR_NEON_HPP
 #define BIN2DEC_VECTOR_NEON_HPP
@@ -27,14 +27,6 @@ template <> struct Lanes<Vec> {
 #endif
   }
 };
-
-constexpr size_t widest_step = step<Vec>;
-
-template <class C>
-BIN2DEC_INLINE size_t vector_steps(const unsigned char *p, size_t i, size_t len,
-                                   unsigned char run) {
-  return steps<C, Vec>(p, i, len, run);
-}
 
 } // namespace bin2dec
 

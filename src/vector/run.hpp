@@ -1,9 +1,18 @@
 // The reader's one entry to its loops over runs of bytes: past_run. It takes
-// the target's vector steps where the target has a vector unit, each
-// target's header holding only its lanes and its choice: x86 with SSE2
-// (x86.hpp, with AVX2's choice on x86-64), ARM with NEON (neon.hpp). Every
-// other target (32-bit x86 without SSE2, s390x before z13, ARM without NEON)
-// takes the word loop alone: GCC would only emulate the vectors there.
+// the target's vector steps where the target has a vector unit: x86 with
+// SSE2 (x86.hpp), ARM with NEON (neon.hpp). Every other target (32-bit x86
+// without SSE2, ARM without NEON, s390x, whose vectors no header here
+// serves) takes the word loop alone: GCC would only emulate the vectors
+// there.
+//
+// A target's header gives what is its own, and no more:
+// - Lanes<Vec>: whether every lane of a vector (lanes.hpp's Vec, 16 bytes)
+//   is all ones, which its instructions answer best.
+// - Where it has wider vectors, that only some of its processors have and
+//   so are chosen at run time (x86-64's AVX2), BIN2DEC_WIDE, its
+//   widest_step and its vector_steps<C>, which makes the choice.
+// Every other target takes this header's widest_step and vector_steps: the
+// steps of Vec alone.
 
 #ifndef BIN2DEC_VECTOR_RUN_HPP
 #define BIN2DEC_VECTOR_RUN_HPP
@@ -21,6 +30,18 @@
 #endif
 
 namespace bin2dec {
+
+#if defined(BIN2DEC_VECTORS) && !defined(BIN2DEC_WIDE)
+// The widest step that the reader takes, which the tests look past.
+constexpr size_t widest_step = step<Vec>;
+
+// From i, past the whole vector steps of class C in p[0, len).
+template <class C>
+BIN2DEC_INLINE size_t vector_steps(const unsigned char *p, size_t i, size_t len,
+                                   unsigned char run) {
+  return steps<C, Vec>(p, i, len, run);
+}
+#endif
 
 // From i, where p[i] is of class C, past the run of class C in p[0, len):
 // the first byte not of C, or len. A run may be as long as the input, so it

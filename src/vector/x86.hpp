@@ -1,6 +1,7 @@
 // x86's lanes and its choice of steps: SSE2's 16 bytes, and on x86-64 AVX2's
 // 32 where the processor has them. The program is built for every x86-64
-// processor, so it asks at run time.
+// processor, so it asks at run time. 32-bit x86 takes SSE2's steps alone
+// (run.hpp).
 
 #ifndef BIN2DEC_VECTOR_X86_HPP
 #define BIN2DEC_VECTOR_X86_HPP
@@ -81,25 +82,21 @@ wide_steps(const unsigned char *p, size_t i, size_t len, unsigned char run) {
 }
 
 constexpr size_t widest_step = step<WideVec>;
-#else
-constexpr size_t widest_step = step<Vec>;
-#endif
 
 // From i, past the whole vector steps of class C in p[0, len): AVX2's where
 // the processor has them, SSE2's elsewhere.
 template <class C>
 BIN2DEC_INLINE size_t vector_steps(const unsigned char *p, size_t i, size_t len,
                                    unsigned char run) {
-#ifdef BIN2DEC_WIDE
   if (len - i >= step<WideVec>) {
     if (avx2 < 0)
       avx2 = has_avx2();
     if (avx2)
       return wide_steps<C>(p, i, len, run);
   }
-#endif
   return steps<C, Vec>(p, i, len, run);
 }
+#endif
 
 } // namespace bin2dec
 

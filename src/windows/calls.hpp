@@ -62,13 +62,22 @@ inline bool refused(DWORD e) {
          e == ERROR_INVALID_PARAMETER;
 }
 
+// What a call of the C runtime's that retrying() made came to: its result,
+// or the errno of its failure.
+struct Done {
+  long long n;
+  int err;
+};
+
 // Calls call() until it fails other than by an interrupt: the C runtime's
 // calls fail with -1 and errno.
-template <class Call> auto retrying(Call call) -> decltype(call()) {
+template <class Call> Done retrying(Call call) {
   for (;;) {
-    const auto r = call();
-    if (r != -1 || errno != EINTR)
-      return r;
+    const long long r = call();
+    if (r != -1)
+      return {r, 0};
+    if (errno != EINTR)
+      return {-1, errno};
   }
 }
 

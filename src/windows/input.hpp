@@ -21,28 +21,34 @@
 
 namespace bin2dec {
 
+// Whether a file of this type keeps its bytes for its next reader, so that
+// a write to it might go over them, and what was read past the numeral is
+// given back (standard_io.hpp): a disk file.
+inline bool keeps_bytes(DWORD type) { return type == FILE_TYPE_DISK; }
+
 class Input {
 public:
   // Sets binary mode, and asks what standard input is. The errno of a
   // failure, or 0: where binary mode, the handle or its type cannot be had,
   // that is a read error, with nothing consumed.
   int start() {
-    if (retrying([] { return _setmode(0, _O_BINARY); }) == -1)
-      return errno;
-    const intptr_t h = retrying([] { return _get_osfhandle(0); });
-    if (h == -1)
-      return errno;
-    const HANDLE in = reinterpret_cast<HANDLE>(h);
+    if (const Done r = retrying([] { return _setmode(0, _O_BINARY); });
+        r.err != 0)
+      return r.err;
+    const Done h = retrying([] { return _get_osfhandle(0); });
+    if (h.err != 0)
+      return h.err;
+    const HANDLE in = reinterpret_cast<HANDLE>(static_cast<intptr_t>(h.n));
     // FILE_TYPE_UNKNOWN is also what a failure returns, with its error.
     SetLastError(NO_ERROR);
     const DWORD type = GetFileType(in);
     if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
       return errno_of(GetLastError());
-    plain.seek_back = type == FILE_TYPE_DISK;
+    plain.seek_back = keeps_bytes(type);
     // Which file a disk file is, so that the answer never goes over it
     // (output.hpp): where that is refused, a disk file as standard output
     // might be it.
-    if (type == FILE_TYPE_DISK) {
+    if (keeps_bytes(type)) {
       if (GetFileInformationByHandleEx(in, FileIdInfo, &file, sizeof file))
         disk = true;
       else if (refused(GetLastError()))
@@ -56,19 +62,16 @@ public:
     return looked(pipe.start(in));
   }
 
-  // The next bytes of standard input, as the reader's source: a count, 0 at
-  // the end, or -1 with errno set.
-  long next(unsigned char *p, size_t n) {
+  // The next bytes of standard input, as the reader's source.
+  int next(unsigned char *p, size_t n, size_t &got) {
     if (piped) {
       const Look l = pipe.next(p, n);
-      if (const int err = looked(l); err != 0) {
-        errno = err;
-        return -1;
-      }
-      if (l.is == Look::Found)
-        return static_cast<long>(l.n);
+      const int err = looked(l);
+      got = l.n;
+      if (l.is != Look::Refused || err != 0)
+        return err;
     }
-    return plain.next(p, n);
+    return plain.next(p, n, got);
   }
 
   // Leaves standard input just past the bytes that the reader consumed,

@@ -27,10 +27,10 @@ struct Place {
 inline Place place_of_answer(const Input &in) {
   if (!in.may_be_output())
     return {-1, 0};
-  const intptr_t h = retrying([] { return _get_osfhandle(1); });
-  if (h == -1)
-    return {-1, errno};
-  const HANDLE out = reinterpret_cast<HANDLE>(h);
+  const Done h = retrying([] { return _get_osfhandle(1); });
+  if (h.err != 0)
+    return {-1, h.err};
+  const HANDLE out = reinterpret_cast<HANDLE>(static_cast<intptr_t>(h.n));
   SetLastError(NO_ERROR);
   const DWORD type = GetFileType(out);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
@@ -42,8 +42,8 @@ inline Place place_of_answer(const Input &in) {
   if (!GetFileInformationByHandleEx(out, FileIdInfo, &fi, sizeof fi))
     return {-1, errno_of(GetLastError())};
   if (in.is(fi)) {
-    const long long at = retrying([] { return _lseeki64(1, 0, SEEK_CUR); });
-    return {at, at < 0 ? errno : 0};
+    const Done at = retrying([] { return _lseeki64(1, 0, SEEK_CUR); });
+    return {at.n, at.err};
   }
   return {-1, in.unknown()};
 }
@@ -54,24 +54,28 @@ inline int write_answer(const char *s, size_t n, const Input &in) {
   const Place p = place_of_answer(in);
   if (p.err != 0)
     return p.err;
-  if (p.at >= 0 && retrying([] { return _lseeki64(1, 0, SEEK_END); }) < 0)
-    return errno;
+  if (p.at >= 0)
+    if (const Done r = retrying([] { return _lseeki64(1, 0, SEEK_END); });
+        r.err != 0)
+      return r.err;
   int err = 0;
   while (n > 0) {
-    const int r =
+    const Done r =
         retrying([&] { return _write(1, s, static_cast<unsigned>(n)); });
-    if (r <= 0) {
-      err = r < 0 ? errno : ENOSPC;
+    if (r.n <= 0) {
+      err = r.err != 0 ? r.err : ENOSPC;
       break;
     }
-    s += r;
-    n -= static_cast<size_t>(r);
+    s += r.n;
+    n -= static_cast<size_t>(r.n);
   }
   // Put back, even after a failed write, so that the next run starts just
   // past the numeral.
-  if (p.at >= 0 && retrying([&] { return _lseeki64(1, p.at, SEEK_SET); }) < 0 &&
-      err == 0)
-    err = errno;
+  if (p.at >= 0) {
+    const Done r = retrying([&] { return _lseeki64(1, p.at, SEEK_SET); });
+    if (err == 0)
+      err = r.err;
+  }
   if (err != 0)
     return err;
   // An interrupted close has closed the descriptor all the same.

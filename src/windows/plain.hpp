@@ -16,31 +16,31 @@ namespace bin2dec {
 class PlainInput {
 public:
   // The next bytes, as the reader's source.
-  long next(unsigned char *p, size_t n) {
+  int next(unsigned char *p, size_t n, size_t &got) {
+    got = 0;
     if (ended)
       return 0;
     // Windows names the POSIX read _read and counts in unsigned int.
-    const long r =
+    const Done r =
         retrying([&] { return _read(0, p, static_cast<unsigned>(n)); });
-    if (r <= 0)
-      return r;
-    const size_t k = cut_at_ctrl_z(p, static_cast<size_t>(r), ended);
-    past = static_cast<size_t>(r) - k;
-    return static_cast<long>(k);
+    if (r.n <= 0)
+      return r.err;
+    got = cut_at_ctrl_z(p, static_cast<size_t>(r.n), ended);
+    past = static_cast<size_t>(r.n) - got;
+    return 0;
   }
 
   // Seeks back over the unread bytes of the last read and those from a
   // Ctrl-Z on, where told to. The errno of a failure, or 0.
   int finish(size_t unread) const {
     const long long back = -static_cast<long long>(unread + past);
-    if (back < 0 && seek_back &&
-        retrying([&] { return _lseeki64(0, back, SEEK_CUR); }) == -1 &&
-        !seek_refused(errno))
-      return errno;
-    return 0;
+    if (back >= 0 || !seek_back)
+      return 0;
+    const Done r = retrying([&] { return _lseeki64(0, back, SEEK_CUR); });
+    return seek_refused(r.err) ? 0 : r.err;
   }
 
-  // Whether to seek back at the end: for a disk file.
+  // Whether to seek back at the end (standard_io.hpp).
   bool seek_back = false;
 
 private:
