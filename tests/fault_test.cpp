@@ -3,7 +3,7 @@
 // answer and leave; TcpReset, a failure that the peer makes. The sweep
 // beside it (sweep_test.cpp) fails every call of a clean run in turn.
 
-#include "harness/sweep.hpp"
+#include "harness.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -98,32 +98,26 @@ const std::string changed =
 // A numeral that begins in the second of the program's blocks.
 const std::string after_a_block = "0 " + std::string(65534, ' ') + "101 rest";
 
-TEST_P(InjectedFault, Reported) {
+TEST_P(InjectedFault, AnswersAndLeavesTheRest) {
   const Fault &c = GetParam();
   if (const std::string why = unfit_for_faults(); !why.empty())
     GTEST_SKIP() << why;
   Scratch tmp;
   const std::string log = tmp.path("log");
-  std::vector<std::string> strace = traced_by(log);
   const int in = open_traced(c, tmp);
   ASSERT_GE(in, 0) << std::strerror(errno);
   struct stat st;
   ASSERT_EQ(fstat(in, &st), 0);
   const Named named = c.traced.named;
-  if (named != Named::Nothing) {
-    strace.push_back("-P");
-    strace.push_back(
-        named == Named::Null     ? "/dev/null"
-        : named == Named::Output ? tmp.path("out")
-        : is_socket(c.traced.medium)
-            ? "socket:[" + std::to_string(st.st_ino) + "]"
-            : tmp.path(c.traced.medium == Medium::NamedPipe ? "fifo" : "in"));
-  }
-  for (const auto &e : c.inject) {
-    strace.push_back("-e");
-    strace.push_back(e);
-  }
-  const Result r = run_on(tmp, {.in = in, .prefix = strace});
+  const std::string path =
+      named == Named::Nothing  ? ""
+      : named == Named::Null   ? "/dev/null"
+      : named == Named::Output ? tmp.path("out")
+      : is_socket(c.traced.medium)
+          ? "socket:[" + std::to_string(st.st_ino) + "]"
+          : tmp.path(c.traced.medium == Medium::NamedPipe ? "fifo" : "in");
+  const Result r =
+      run_on(tmp, {.in = in, .prefix = traced_by(log, c.inject, path)});
   if (c.peek_off >= 0) {
     EXPECT_EQ(peek_offset(in), c.left_off);
   }
@@ -226,7 +220,7 @@ const Fault faults[] = {
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
     // A whole block that cannot be spliced away, nor read.
-    {.name = "DropFails",
+    {.name = "ReadInsteadFails",
      .input = std::string(70000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EINVAL", "inject=read:error=EIO:when=1"},
      .traced = fifo_named,
@@ -234,7 +228,7 @@ const Fault faults[] = {
      .err = "bin2dec: read error: Input/output error\n",
      .status = 1},
     // The bytes looked at cannot be taken.
-    {.name = "TakeFails",
+    {.name = "ConsumeFails",
      .input = "7 101 rest",
      .inject = {"inject=splice:error=EIO"},
      .traced = fifo_named,
@@ -245,7 +239,7 @@ const Fault faults[] = {
     // took the bytes first: what would be read next is not the stream that
     // was looked at, and the run ends there, at the last block or at an
     // earlier one. Here nothing really took them, and all of it stays.
-    {.name = "TakeGetsNothing",
+    {.name = "ConsumeGetsNothing",
      .input = "7 101 rest",
      .inject = {"inject=splice:retval=0:when=1"},
      .traced = fifo_named,
@@ -253,7 +247,7 @@ const Fault faults[] = {
      .err = changed,
      .status = 1,
      .rest = "7 101 rest"},
-    {.name = "TakeAfterABlockGetsNothing",
+    {.name = "ConsumeAfterABlockGetsNothing",
      .input = after_a_block,
      .inject = {"inject=splice:retval=0:when=1"},
      .traced = fifo_named,
@@ -373,7 +367,7 @@ const Fault faults[] = {
      .rest = "0 101 0 11 rest",
      .peek_off = 7,
      .left_off = 0},
-    {.name = "TakeFailsThenSetBackRefused",
+    {.name = "ConsumeFailsThenSetBackRefused",
      .input = "0 101 0 11 rest",
      .inject = {"inject=read:error=EIO:when=1",
                 "inject=setsockopt:error=EPERM:when=2"},
@@ -385,7 +379,7 @@ const Fault faults[] = {
      .peek_off = 7,
      .left_off = 15},
     // Both failing: the first failure is the one reported, the take's.
-    {.name = "TakeFailsThenSetBackFails",
+    {.name = "ConsumeFailsThenSetBackFails",
      .input = "0 101 0 11 rest",
      .inject = {"inject=read:error=ECONNRESET:when=1",
                 "inject=setsockopt:error=ENOMEM:when=2"},
@@ -411,7 +405,7 @@ const Fault faults[] = {
      .left_off = 0},
     // A failed run consumes nothing more: the block that it had looked at
     // stays in the input.
-    {.name = "BlockTakeFailsTakesNothing",
+    {.name = "BlockConsumeFailsConsumesNothing",
      .input = std::string(70000, ' ') + "7 101 rest",
      .inject = {"inject=splice:error=EIO:when=1"},
      .traced = fifo_named,

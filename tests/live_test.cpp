@@ -73,16 +73,9 @@ Result on_console(const std::vector<std::string> &cmd,
   }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int wstatus = 0;
-  pid_t done = 0;
-  while (pid > 0 && (done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline)
+  while (!exited(pid) && std::chrono::steady_clock::now() < deadline)
     show(std::chrono::milliseconds(50));
-  if (pid > 0 && done == 0) {
-    ADD_FAILURE() << "still running after the lines were typed";
-    kill(-pid, SIGKILL);
-    waitpid(pid, &wstatus, 0);
-  }
+  const int status = pid > 0 ? reap(pid, std::chrono::seconds(1)) : -1;
   show(std::chrono::milliseconds(100));
   close(master);
   std::string text;
@@ -95,7 +88,7 @@ Result on_console(const std::vector<std::string> &cmd,
     }
     text += shown[i];
   }
-  return {text, "", decode(wstatus)};
+  return {text, "", status};
 }
 
 // The program as Windows names it: wine's Z: is the Linux root.
@@ -182,9 +175,7 @@ converse(Medium live, const std::vector<std::string> &pieces, bool close_input,
   }
   std::vector<std::string> prefix;
   if (!inject.empty()) {
-    prefix = traced_by(tmp.path("log"));
-    for (const auto &e : inject)
-      prefix.insert(prefix.end(), {"-e", e});
+    prefix = traced_by(tmp.path("log"), inject);
   }
   const pid_t pid = start_on(tmp, {.in = in, .out = out[1], .prefix = prefix});
   close(in);
@@ -388,9 +379,7 @@ TEST(WindowsPipe, WaitIsIdle) {
   using Clock = std::chrono::steady_clock;
   std::vector<std::pair<Clock::time_point, long>> seen;
   // Until it ends, leaving it to be waited for.
-  for (siginfo_t info{}; waitid(P_PID, static_cast<id_t>(pid), &info,
-                                WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                         info.si_pid == 0;) {
+  while (!exited(pid)) {
     if (const long n = wine_process_switches(name, pid); n >= 0)
       seen.emplace_back(Clock::now(), n);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -213,7 +213,7 @@ TEST_P(RandomPairs, AsTheModelTakesThem) {
     return std::string(blanks[pick(6)]);
   };
   // Launchers start slowly: fewer runs under them.
-  const int runs = windows || command.size() > 1 ? 40 : 200;
+  const int runs = windows || under_launcher() ? 40 : 200;
   std::string text;
   for (int i = 0; i < runs; ++i) {
     text += blank() + integer();

@@ -79,10 +79,7 @@ TEST_P(SharedFile, AnswersAfterTheInput) {
               "sh"};
   if (!c.inject.empty()) {
     // Standard input's calls alone, by its name.
-    prefix = traced_by(tmp.path("log"));
-    prefix.insert(prefix.end(), {"-P", in});
-    for (const auto &e : c.inject)
-      prefix.insert(prefix.end(), {"-e", e});
+    prefix = traced_by(tmp.path("log"), c.inject, in);
   }
   for (const auto &want : c.errs) {
     const Result r = run_on(tmp, {.in = fd, .out = out, .prefix = prefix});
@@ -199,8 +196,7 @@ TEST(SharedFile, OneWindowsHandle) {
   Scratch tmp;
   const WindowsRuns w = windows_pipe_report(
       tmp,
-      start_windows_pipe(tmp, {"0 1111111 0 1\n"}, 2, 0, false, Medium::WinPipe,
-                         {.one_handle = true}),
+      start_windows_pipe(tmp, {"0 1111111 0 1\n"}, 2, 0, false, Medium::File),
       2);
   ASSERT_EQ(w.runs.size(), 2u);
   for (const Result &r : w.runs) {
@@ -264,12 +260,9 @@ TEST_P(ShortWrite, GoesOnFromWhereItStopped) {
   } else {
     if (const std::string why = unfit_for_faults(); !why.empty())
       GTEST_SKIP() << why;
-    prefix = traced_by(log);
-    prefix.insert(prefix.end(),
-                  {"-e", c.to == To::Shared ? "trace=pwrite64" : "trace=write",
-                   "-e",
-                   c.to == To::Shared ? "inject=pwrite64:retval=1:when=1"
-                                      : "inject=write:retval=1:when=1"});
+    const std::string call = c.to == To::Shared ? "pwrite64" : "write";
+    prefix = traced_by(
+        log, {"trace=" + call, "inject=" + call + ":retval=1:when=1"});
   }
   const std::string input = "7 1010101", in = tmp.path("in");
   std::ofstream(in, std::ios::binary) << input;
@@ -363,7 +356,7 @@ class StatRefused : public testing::TestWithParam<NoStat> {};
 
 TEST_P(StatRefused, WithheldOnlyWhereBothSeek) {
   const NoStat &c = GetParam();
-  if (windows || command.size() > 1)
+  if (windows || under_launcher())
     GTEST_SKIP() << "the filter is for this machine's own programs";
   for (const int e : {EPERM, ENOSYS, EINVAL}) {
     Scratch tmp;
@@ -407,11 +400,7 @@ TEST(NonBlockingOutput, FullPipeWaitedFor) {
   int out[2], in[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0) << std::strerror(errno);
-  fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
-  std::size_t filled = 0;
-  const std::string chunk(4096, 'x');
-  for (ssize_t n; (n = write(out[1], chunk.data(), chunk.size())) > 0;)
-    filled += static_cast<std::size_t>(n);
+  const std::size_t filled = fill_pipe(out[1]);
   ASSERT_EQ(errno, EAGAIN);
   // The input's writer stays: what the program waits for is its output.
   ASSERT_EQ(write(in[1], "7 101\n", 6), 6);
@@ -471,9 +460,9 @@ TEST(UnbufferedOutput, DeviceFull) {
   // Unbuffered stdio would write the answer a byte a call.
   lseek(in, 0, SEEK_SET);
   const std::string log = tmp.path("log");
-  std::vector<std::string> prefix = traced_by(log);
+  std::vector<std::string> prefix =
+      traced_by(log, {"trace=write", "signal=none"});
   prefix.insert(prefix.begin(), {"stdbuf", "-o0"});
-  prefix.insert(prefix.end(), {"-e", "trace=write", "-e", "signal=none"});
   const Result whole = run_on(tmp, {.in = in, .prefix = prefix});
   close(in);
   EXPECT_EQ(whole.out, "85");

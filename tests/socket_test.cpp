@@ -39,8 +39,10 @@ TEST_P(SeqPacketSocket, ARecordALook) {
   if (const std::string why = unavailable(Medium::SeqPacketSocket);
       !why.empty())
     GTEST_SKIP() << why;
-  if (!c.err.empty() && command.size() > 1)
-    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
+  // Without a peek offset the records are read, each whole.
+  const std::string no_peek_off = unavailable(Medium::SocketPeekOffset);
+  if (!c.err.empty() && !no_peek_off.empty())
+    GTEST_SKIP() << no_peek_off;
   Scratch tmp;
   Feeder in(Medium::SeqPacketSocket, tmp, c.records);
   ASSERT_GE(in.fd, 0);
@@ -50,12 +52,12 @@ TEST_P(SeqPacketSocket, ARecordALook) {
     outs.push_back(r.out);
     EXPECT_TRUE(r.err == c.err || r.err == musl_reasons(c.err)) << r.err;
     EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
-    if (command.size() > 1)
+    if (!no_peek_off.empty())
       break;
   }
   EXPECT_EQ(outs[0], c.outs[0]);
-  if (command.size() > 1)
-    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
+  if (!no_peek_off.empty())
+    GTEST_SKIP() << no_peek_off;
   // Off, as the program found it.
   EXPECT_EQ(peek_offset(in.fd), -1);
   EXPECT_EQ(in.rest(), c.rest);
@@ -137,12 +139,12 @@ TEST_P(SocketPeekOffset, LooksFromTheFront) {
   }
   const auto offset = [fd = sv[0]] { return peek_offset(fd); };
   Scratch tmp;
-  if (command.size() > 1) {
-    // qemu-user knows no SO_PEEK_OFF, so that the program cannot tell where
-    // a look would start, and reads the socket.
+  if (const std::string why = unavailable(Medium::SocketPeekOffset);
+      !why.empty()) {
+    // Read, without a peek offset.
     EXPECT_EQ(run_on(tmp, {.in = sv[0]}).out, "5");
     close(sv[0]);
-    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
+    GTEST_SKIP() << why;
   }
   std::vector<std::string> outs;
   std::vector<int> offsets;
@@ -173,10 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Input, SocketPeekOffset,
 // A numeral that ends the input leaves the peek offset where a plain reader
 // of the whole input would: back by all of it.
 TEST(SocketPeekOffset, NumeralEndsTheInput) {
-  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+  if (const std::string why = unavailable(Medium::SocketPeekOffset);
+      !why.empty())
     GTEST_SKIP() << why;
-  if (command.size() > 1)
-    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on";
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
       << std::strerror(errno);
@@ -199,11 +200,10 @@ TEST(SocketPeekOffset, NumeralEndsTheInput) {
 // the numeral ends go with what the program consumes of it, and are lost;
 // those in a later message reach the next reader.
 TEST(SocketRights, LaterMessagesKeepTheirDescriptors) {
-  if (const std::string why = unavailable(Medium::Socket); !why.empty())
+  // Without a peek offset the socket is read.
+  if (const std::string why = unavailable(Medium::SocketPeekOffset);
+      !why.empty())
     GTEST_SKIP() << why;
-  if (command.size() > 1)
-    GTEST_SKIP() << "the launcher does not pass SO_PEEK_OFF on, so the "
-                    "socket is read";
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0)
       << std::strerror(errno);

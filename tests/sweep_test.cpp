@@ -4,29 +4,13 @@
 // that the man page allows. On Linux a clean run under strace lists the
 // calls (after the C library's start-up, from the program's first look at
 // standard input); then each occurrence fails with each errno of the kinds
-// that apply to its call (`errnos`), and the outcome is judged, by each
-// system's `verdict`:
-//   kept         status 0, the answer, and the rest and the peek offset
-//                exactly as with no fault;
-//   offset left  as kept, but for the peek offset, which a refused setting
-//                of it leaves where the looks and consuming left it;
-//   read         status 0, the answer, and the rest that a plain reader of
-//                whole blocks leaves: only for a refusal of a call that the
-//                program does without (`falls_back`), or no descriptor left;
-//   withheld     read so, but the answer not written: "bin2dec: write
-//                error: <reason>", status 1, where standard input could not
-//                be asked what it is and the output is a file, which might
-//                be it;
-//   reported     "bin2dec: read error: <reason>" (or write error), status 1,
-//                nothing written, and the input holding every byte that the
-//                run had not taken when the call failed; for a refusal, only
-//                of a call that the program cannot do without (`needed`);
-//   wrong        anything else, or any run that leaves a descriptor of the
-//                program's own open, which fails the case.
-// Which verdicts each kind of error allows is each system's `rules`, a table.
-// Each case is one medium and one output (`rows`); it prints its table.
+// that apply to its call (`errnos`), and each system's `verdict` judges the
+// outcome by the verdicts that harness/sweep.hpp's Verdict defines. Which
+// verdicts each kind of error allows is each system's `rules`, a table. Each
+// case is one medium and one output (`rows`); it prints its table.
 
-#include "harness/sweep.hpp"
+#include "harness/linux_sweep.hpp"
+#include "harness/windows_sweep.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -144,8 +128,6 @@ bool needed(const Call &c) {
 
 // The Linux sweep, for the driver: the program under strace.
 struct Linux {
-  using Row = suite::Row;
-  static std::string name(const Row &row) { return name_of(row); }
   static Outcome run(const Row &row, const std::string &fault) {
     return run_traced(row, fault.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{fault});
@@ -206,7 +188,7 @@ struct Linux {
     // output's and fail as a write, after the answer was written; and a
     // failed write fails the message's own write too.
     const bool later = row.persistent;
-    const bool silent = later && (c.name == "write" || c.name == "writev");
+    const bool silent = later && c.name == "write";
     if (o.status == 1 &&
         // What was written before a write failed stays written.
         o.out ==
@@ -224,14 +206,14 @@ struct Linux {
       return Verdict::Reported;
     return Verdict::Wrong;
   }
-  static const std::vector<Rule<Row>> &rules();
+  static const std::vector<Rule> &rules();
 };
 
 // Standard input asked what it is, with a file as output, which might be
 // it; or with any output, where standard output's own asking fails too.
 bool asks_input_of_a_file(const Row &row, const Call &c) {
   return asks(c) && c.fd == 0 &&
-         (row.out == Out::File || row.out == Out::Shared || row.persistent);
+         (row.out == Sink::File || row.out == Sink::Shared || row.persistent);
 }
 
 // Which outcomes each kind of error allows: an interrupt or a refusal to
@@ -241,8 +223,8 @@ bool asks_input_of_a_file(const Row &row, const Call &c) {
 // be reported, of a call that it needs; no descriptor may make it read; a
 // failure is reported, or changes nothing of a harmless call; and so is an
 // end where there must be bytes.
-const std::vector<Rule<Row>> &Linux::rules() {
-  static const std::vector<Rule<Row>> r = {
+const std::vector<Rule> &Linux::rules() {
+  static const std::vector<Rule> r = {
       {Kind::Interrupted, Verdict::Kept},
       {Kind::WouldBlock, Verdict::Kept},
       {Kind::Refusal, Verdict::Kept},
@@ -275,29 +257,29 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
 // but the terminal, whose calls are a file's (a read, and a seek that it
 // refuses); what cannot be read is the table's.
 const Row rows[] = {
-    {Medium::File, Out::Pipe},
-    {Medium::Pipe, Out::Pipe},
-    {Medium::Pipe, Out::Pipe, true},
-    {Medium::PacketPipe, Out::Pipe},
-    {Medium::NonBlockingPipe, Out::Pipe},
-    {Medium::NonBlockingPipe, Out::Pipe, true},
-    {Medium::NamedPipe, Out::Pipe},
-    {Medium::Socket, Out::Pipe},
-    {Medium::NonBlockingSocket, Out::Pipe, true},
-    {Medium::SocketPeekOffset, Out::Pipe},
-    {Medium::Tcp, Out::Pipe},
-    {Medium::File, Out::Shared},
-    {Medium::File, Out::File},
-    {Medium::Pipe, Out::File},
-    {Medium::File, Out::FullPipe},
-    {Medium::Pipe, Out::FullPipe},
-    {Medium::Socket, Out::FullPipe},
-    {Medium::Pipe, Out::Pipe, false, true},
-    {Medium::PacketPipe, Out::Pipe, false, true},
-    {Medium::Socket, Out::Pipe, false, true},
-    {.in = Medium::Pipe, .out = Out::Pipe, .without_null = true},
+    {Medium::File, Sink::Pipe},
+    {Medium::Pipe, Sink::Pipe},
+    {Medium::Pipe, Sink::Pipe, true},
+    {Medium::PacketPipe, Sink::Pipe},
+    {Medium::NonBlockingPipe, Sink::Pipe},
+    {Medium::NonBlockingPipe, Sink::Pipe, true},
+    {Medium::NamedPipe, Sink::Pipe},
+    {Medium::Socket, Sink::Pipe},
+    {Medium::NonBlockingSocket, Sink::Pipe, true},
+    {Medium::SocketPeekOffset, Sink::Pipe},
+    {Medium::Tcp, Sink::Pipe},
+    {Medium::File, Sink::Shared},
+    {Medium::File, Sink::File},
+    {Medium::Pipe, Sink::File},
+    {Medium::File, Sink::FullPipe},
+    {Medium::Pipe, Sink::FullPipe},
+    {Medium::Socket, Sink::FullPipe},
+    {Medium::Pipe, Sink::Pipe, false, true},
+    {Medium::PacketPipe, Sink::Pipe, false, true},
+    {Medium::Socket, Sink::Pipe, false, true},
+    {.in = Medium::Pipe, .out = Sink::Pipe, .without_null = true},
     {.in = Medium::Pipe,
-     .out = Out::Pipe,
+     .out = Sink::Pipe,
      .block_first = true,
      .without_null = true},
 };
@@ -405,8 +387,6 @@ std::vector<Error> windows_errors(const Call &c, Medium in) {
 
 // The Windows sweep, for the driver: the test build through its seam.
 struct Windows {
-  using Row = WinRow;
-  static std::string name(const Row &row) { return win_name(row); }
   static Outcome run(const Row &row, const std::string &fault) {
     return run_windows(row, fault);
   }
@@ -479,32 +459,32 @@ struct Windows {
   static bool read_too_soon(const Row &row, const Call &c) {
     return row.in == Medium::WinListeningPipe && c.name == "PeekNamedPipe";
   }
-  static const std::vector<Rule<Row>> &rules();
+  static const std::vector<Rule> &rules();
 };
 
 // A look or the input's seek back, which the program does without; a
 // shared output's seeks it needs, to put the answer after the input.
-bool done_without(const WinRow &, const Call &c) {
+bool done_without(const Row &, const Call &c) {
   return c.name == "PeekNamedPipe" ||
          (c.name == "_lseeki64" && !Windows::output_seek(c));
 }
 
 // Which disk file standard input or output is, refused, with a file as
 // output, which might be the input.
-bool asks_file_of_a_file(const WinRow &row, const Call &c) {
+bool asks_file_of_a_file(const Row &row, const Call &c) {
   return c.name == "GetFileInformationByHandleEx" &&
-         (row.out == Out::File || row.out == Out::Shared);
+         (row.out == Sink::File || row.out == Sink::Shared);
 }
 
 // A type that the program does not know, which it reads as a plain file.
-bool unknown_type(const WinRow &, const Call &c) {
+bool unknown_type(const Row &, const Call &c) {
   return c.name == "GetFileType";
 }
 
 // An unknown type that changes nothing: standard output's, which is then
 // asked which file it is, or NUL's, which a plain reader leaves as it is.
 // Standard input's otherwise is read, and never seeked back.
-bool unknown_output_type(const WinRow &row, const Call &c) {
+bool unknown_output_type(const Row &row, const Call &c) {
   return c.name == "GetFileType" && (c.nth == 2 || row.in == Medium::DevNull);
 }
 
@@ -519,8 +499,8 @@ bool unknown_output_type(const WinRow &row, const Call &c) {
 // failure is reported; an unknown type of standard input makes the program
 // read, never seek back (it changes nothing only of NUL, and of standard
 // output's), and a write of nothing is reported.
-const std::vector<Rule<WinRow>> &Windows::rules() {
-  static const std::vector<Rule<WinRow>> r = {
+const std::vector<Rule> &Windows::rules() {
+  static const std::vector<Rule> r = {
       {Kind::Interrupted, Verdict::Kept},
       {Kind::MoreData, Verdict::Kept},
       {Kind::NoClient, Verdict::Kept},
@@ -528,9 +508,9 @@ const std::vector<Rule<WinRow>> &Windows::rules() {
       {Kind::Refusal, Verdict::Read, done_without},
       {Kind::Refusal, Verdict::Withheld, asks_file_of_a_file},
       {Kind::Refusal, Verdict::Reported,
-       [](const WinRow &row, const Call &c) {
+       [](const Row &row, const Call &c) {
          return !done_without(row, c) || Windows::read_too_soon(row, c) ||
-                (row.persistent && row.out == Out::Shared &&
+                (row.persistent && row.out == Sink::Shared &&
                  c.name == "_lseeki64");
        }},
       {Kind::Failure, Verdict::Kept},
@@ -538,15 +518,15 @@ const std::vector<Rule<WinRow>> &Windows::rules() {
       {Kind::Nothing, Verdict::Kept, unknown_output_type},
       {Kind::Nothing, Verdict::Read, unknown_type},
       {Kind::Nothing, Verdict::Reported,
-       [](const WinRow &, const Call &c) { return c.name == "_write"; }},
+       [](const Row &, const Call &c) { return c.name == "_write"; }},
   };
   return r;
 }
 
-class WindowsFaultSweep : public testing::TestWithParam<WinRow> {};
+class WindowsFaultSweep : public testing::TestWithParam<Row> {};
 
 TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
-  const WinRow &row = GetParam();
+  const Row &row = GetParam();
   if (!windows)
     GTEST_SKIP() << "the Windows sweep needs the Windows build";
   if (windows_faults_program.empty())
@@ -557,25 +537,25 @@ TEST_P(WindowsFaultSweep, EveryCallFailsInTurn) {
   sweep<Windows>(row);
 }
 
-const WinRow windows_rows[] = {
-    {Medium::File, Out::Pipe},
-    {Medium::File, Out::File},
-    {Medium::File, Out::Shared},
-    {Medium::DevNull, Out::Pipe},
-    {Medium::DevNull, Out::File},
-    {Medium::WinPipe, Out::Pipe},
-    {Medium::WinPipe, Out::File},
-    {Medium::WinPipe, Out::Pipe, true},
-    {Medium::WinPipe, Out::File, true},
-    {Medium::WinNamedPipe, Out::Pipe},
-    {Medium::WinNamedPipe, Out::File},
-    {Medium::WinMessagePipe, Out::Pipe},
-    {Medium::WinMessagePipe, Out::File},
-    {Medium::WinMessagePipe, Out::Pipe, true},
-    {Medium::WinMessagePipe, Out::File, true},
-    {Medium::WinListeningPipe, Out::Pipe},
-    {Medium::WinConnectedPipe, Out::Pipe},
-    {Medium::WinClientGonePipe, Out::Pipe},
+const Row windows_rows[] = {
+    {Medium::File, Sink::Pipe},
+    {Medium::File, Sink::File},
+    {Medium::File, Sink::Shared},
+    {Medium::DevNull, Sink::Pipe},
+    {Medium::DevNull, Sink::File},
+    {Medium::WinPipe, Sink::Pipe},
+    {Medium::WinPipe, Sink::File},
+    {Medium::WinPipe, Sink::Pipe, true},
+    {Medium::WinPipe, Sink::File, true},
+    {Medium::WinNamedPipe, Sink::Pipe},
+    {Medium::WinNamedPipe, Sink::File},
+    {Medium::WinMessagePipe, Sink::Pipe},
+    {Medium::WinMessagePipe, Sink::File},
+    {Medium::WinMessagePipe, Sink::Pipe, true},
+    {Medium::WinMessagePipe, Sink::File, true},
+    {Medium::WinListeningPipe, Sink::Pipe},
+    {Medium::WinConnectedPipe, Sink::Pipe},
+    {Medium::WinClientGonePipe, Sink::Pipe},
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowsSweep, WindowsFaultSweep,

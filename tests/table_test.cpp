@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Bin2dec, testing::ValuesIn(cases),
 
 // The reader's block is not on the stack, so a small stack is enough.
 TEST(SmallStack, AnswersFromFile) {
-  if (windows || command.size() > 1)
+  if (windows || under_launcher())
     GTEST_SKIP() << "a launcher's own stack is not the program's";
   Scratch tmp;
   std::ofstream(tmp.path("in"), std::ios::binary) << "7 101";

@@ -6,14 +6,16 @@
 //
 //   bin2dec_pipe PROGRAM <CASE >REPORT
 //
-// CASE is a line "RUNS PAUSE HOLD KIND [OUT END [NOWAIT]]", then each piece as
-// a line of its length and its bytes. KIND 0 is an anonymous pipe, 1 a named
-// pipe in byte mode, 2 one in message mode, read in message mode, each piece a
-// message, 3 the server's end of a named pipe in byte mode, to which a
-// client connects PAUSE milliseconds after the first run starts, 4 such a
-// server's end whose client has connected before the first run, 5 one whose
-// client has connected, written every piece and gone before the first run,
-// and 6 no pipe: a disk file that holds the pieces, whose one handle is
+// CASE is a line "RUNS PAUSE HOLD MEDIUM [OUT END [NOWAIT]]", then each piece
+// as a line of its length and its bytes. MEDIUM is one of the suite's media
+// by its name (harness/media.hpp): WinPipe, an anonymous pipe; WinNamedPipe,
+// a named pipe in byte mode; WinMessagePipe, one in message mode, read in
+// message mode, each piece a message; WinListeningPipe, the server's end of a
+// named pipe in byte mode, to which a client connects PAUSE milliseconds
+// after the first run starts; WinConnectedPipe, such a server's end whose
+// client has connected before the first run; WinClientGonePipe, one whose
+// client has connected, written every piece and gone before the first run;
+// or File, no pipe: a disk file that holds the pieces, whose one handle is
 // each run's standard input and output both, as a Windows parent may pass
 // it; the report's rest is what the handle reads from where the runs left
 // it, and each run's answer is in the file.
@@ -45,11 +47,30 @@
 
 namespace {
 
+// The media, by the suite's names.
+enum Kind {
+  Anonymous,
+  Named,
+  Message,
+  Listening,
+  Connected,
+  ClientGone,
+  OneHandle
+};
+const char *const kinds[] = {"WinPipe",
+                             "WinNamedPipe",
+                             "WinMessagePipe",
+                             "WinListeningPipe",
+                             "WinConnectedPipe",
+                             "WinClientGonePipe",
+                             "File"};
+
 struct Case {
   int runs = 0;
   DWORD pause = 0;
   bool hold = false;
-  unsigned long kind = 0, out = 0, end = 0, nowait = 0;
+  Kind kind = Anonymous;
+  unsigned long out = 0, end = 0, nowait = 0;
   std::vector<std::string> pieces;
   HANDLE to = INVALID_HANDLE_VALUE, from = INVALID_HANDLE_VALUE;
   char name[64] = "";
@@ -80,15 +101,35 @@ bool number(const std::string &text, size_t &at, unsigned long &n) {
          (text[at] == ' ' || text[at] == '\n') && ++at;
 }
 
+// The medium named at text[at] and the line end after it, or false.
+bool medium(const std::string &text, size_t &at, Kind &k) {
+  const size_t end = text.find_first_of(" \n", at);
+  if (end == std::string::npos)
+    return false;
+  const std::string name = text.substr(at, end - at);
+  for (size_t i = 0; i < sizeof kinds / sizeof *kinds; ++i)
+    if (name == kinds[i]) {
+      k = static_cast<Kind>(i);
+      at = end + 1;
+      return true;
+    }
+  return false;
+}
+
+// Whether the program's end is a named pipe's server's end.
+bool server(Kind k) {
+  return k == Listening || k == Connected || k == ClientGone;
+}
+
 bool parse(const std::string &text, Case &c) {
   size_t at = 0;
   unsigned long runs = 0, pause = 0, hold = 0;
   if (!number(text, at, runs) || !number(text, at, pause) ||
-      !number(text, at, hold) || !number(text, at, c.kind) || c.kind > 6)
+      !number(text, at, hold) || !medium(text, at, c.kind))
     return false;
   if (text[at - 1] == ' ' &&
       (!number(text, at, c.out) || !number(text, at, c.end) || c.out > 1 ||
-       c.end > 1 || (c.end == 1 && (c.kind == 0 || c.kind >= 3))))
+       c.end > 1 || (c.end == 1 && c.kind != Named && c.kind != Message)))
     return false;
   if (text[at - 1] == ' ' && (!number(text, at, c.nowait) || c.nowait > 1))
     return false;
@@ -121,7 +162,7 @@ void await_taken(const Case &c) {
 
 DWORD WINAPI write_pieces(void *arg) {
   Case &c = *static_cast<Case *>(arg);
-  if (c.kind == 3) {
+  if (c.kind == Listening) {
     Sleep(c.pause);
     c.to = CreateFileA(c.name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                        nullptr);
@@ -233,17 +274,18 @@ int main(int argc, char **argv) {
   // own, the pipe would never end.
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE from = INVALID_HANDLE_VALUE;
-  if (c.kind == 0 && (!CreatePipe(&from, &c.to, &sa, 0) ||
-                      !SetHandleInformation(c.to, HANDLE_FLAG_INHERIT, 0))) {
+  if (c.kind == Anonymous &&
+      (!CreatePipe(&from, &c.to, &sa, 0) ||
+       !SetHandleInformation(c.to, HANDLE_FLAG_INHERIT, 0))) {
     fprintf(stderr, "bin2dec_pipe: CreatePipe: error %lu\n", GetLastError());
     return 2;
   }
-  if (c.kind != 0)
+  if (c.kind != Anonymous)
     snprintf(c.name, sizeof c.name, "\\\\.\\pipe\\bin2dec-%lu",
              GetCurrentProcessId());
   // A disk file, read and written through one handle.
   char dir[MAX_PATH], file[MAX_PATH];
-  if (c.kind == 6) {
+  if (c.kind == OneHandle) {
     if (!GetTempPathA(sizeof dir, dir) ||
         !GetTempFileNameA(dir, "b2d", 0, file) ||
         (from = CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0, &sa,
@@ -261,7 +303,7 @@ int main(int argc, char **argv) {
     SetFilePointer(from, 0, nullptr, FILE_BEGIN);
   }
   // The server's end, for the program, with no client yet.
-  if (c.kind >= 3 && c.kind <= 5 &&
+  if (server(c.kind) &&
       (from = CreateNamedPipeA(
            c.name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16,
@@ -269,12 +311,13 @@ int main(int argc, char **argv) {
     fprintf(stderr, "bin2dec_pipe: named pipe: error %lu\n", GetLastError());
     return 2;
   }
-  if (c.kind == 1 || c.kind == 2) {
+  if (c.kind == Named || c.kind == Message) {
     const char *name = c.name;
-    DWORD mode = c.kind == 2 ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE;
+    DWORD mode = c.kind == Message ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE;
     c.to = CreateNamedPipeA(
         name, PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        (c.kind == 2 ? PIPE_TYPE_MESSAGE : PIPE_TYPE_BYTE) | mode | PIPE_WAIT,
+        (c.kind == Message ? PIPE_TYPE_MESSAGE : PIPE_TYPE_BYTE) | mode |
+            PIPE_WAIT,
         1, 1 << 16, 1 << 16, 0, nullptr);
     // The client's end reads in byte mode until it is told otherwise.
     if (c.to != INVALID_HANDLE_VALUE)
@@ -288,7 +331,7 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  if (c.kind >= 4 && c.kind <= 5 &&
+  if ((c.kind == Connected || c.kind == ClientGone) &&
       (c.to = CreateFileA(c.name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                           nullptr)) == INVALID_HANDLE_VALUE) {
     fprintf(stderr, "bin2dec_pipe: client: error %lu\n", GetLastError());
@@ -301,17 +344,18 @@ int main(int argc, char **argv) {
     return 2;
   }
   // The client that came and went has written and closed its end first.
-  if (c.kind == 5)
+  if (c.kind == ClientGone)
     WaitForSingleObject(writer, INFINITE);
   const std::string program = windows_path(argv[1]);
-  DWORD mode = (c.kind == 2 ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE) |
-               (c.nowait ? PIPE_NOWAIT : PIPE_WAIT);
+  DWORD mode =
+      (c.kind == Message ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE) |
+      (c.nowait ? PIPE_NOWAIT : PIPE_WAIT);
   if (c.nowait && !SetNamedPipeHandleState(from, &mode, nullptr, nullptr)) {
     fprintf(stderr, "bin2dec_pipe: PIPE_NOWAIT: error %lu\n", GetLastError());
     return 2;
   }
   for (int i = 0; i < c.runs; ++i)
-    run(program, from, c.out == 1, c.kind == 6);
+    run(program, from, c.out == 1, c.kind == OneHandle);
   // The rest is read as a waiting reader reads it.
   mode &= ~static_cast<DWORD>(PIPE_NOWAIT);
   if (c.nowait)
@@ -323,7 +367,7 @@ int main(int argc, char **argv) {
   }
   // A run that has ended before its client came leaves the client to come:
   // the rest is what it writes.
-  if (c.kind == 3)
+  if (c.kind == Listening)
     WaitForSingleObject(writer, INFINITE);
   const std::string rest = read_all(from);
   WaitForSingleObject(writer, INFINITE);

@@ -104,7 +104,7 @@ const Server servers[] = {
     // A take that got nothing of what a look found, as on Linux: the input
     // changed under the program, and the run ends; here, where nothing
     // really took them, the bytes stay.
-    {"TakeGetsNothing", Medium::WinConnectedPipe, "ReadFile 1 0", "",
+    {"ConsumeGetsNothing", Medium::WinConnectedPipe, "ReadFile 1 0", "",
      "bin2dec: read error: input changed while it was read\n", "7 101 rest", 1},
     // A pipe that has ended at the first look and at every one after it,
     // as one whose writer went without writing: the input is empty.
@@ -130,9 +130,9 @@ std::ostream &operator<<(std::ostream &os, const Taken &c) {
   return os << c.name;
 }
 
-class TakeGetsNothing : public testing::TestWithParam<Taken> {};
+class ConsumeGetsNothing : public testing::TestWithParam<Taken> {};
 
-TEST_P(TakeGetsNothing, Reported) {
+TEST_P(ConsumeGetsNothing, Reported) {
   const Taken &c = GetParam();
   if (const std::string why = unavailable(c.medium); !why.empty())
     GTEST_SKIP() << why;
@@ -159,8 +159,8 @@ const Taken taken[] = {
     {"PipeEnded", Medium::WinClientGonePipe, "7 101 rest", "ReadFile 1+ 109"},
 };
 
-INSTANTIATE_TEST_SUITE_P(WindowsPipe, TakeGetsNothing, testing::ValuesIn(taken),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(WindowsPipe, ConsumeGetsNothing,
+                         testing::ValuesIn(taken), CaseName{});
 
 // A pipe in PIPE_NOWAIT mode, whose reads say ERROR_NO_DATA while it is
 // empty: the program waits for the rest of the numeral, which comes half a

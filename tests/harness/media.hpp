@@ -38,8 +38,7 @@ namespace suite {
 // it, a named pipe in byte mode or in message mode (each write a message),
 // or the server's end of a named pipe whose client connects only once the
 // program has started, whose client has connected before, or whose client
-// has connected, written and gone before. The Windows ones stay last, in
-// that order.
+// has connected, written and gone before.
 #define SUITE_MEDIA(X)                                                         \
   X(File)                                                                      \
   X(Pipe)                                                                      \
@@ -82,7 +81,11 @@ inline std::ostream &operator<<(std::ostream &os, Medium m) {
 }
 
 // Whether the medium is a pipe that Windows made.
-inline bool windows_made(Medium m) { return m >= Medium::WinPipe; }
+inline bool windows_made(Medium m) {
+  return m == Medium::WinPipe || m == Medium::WinNamedPipe ||
+         m == Medium::WinMessagePipe || m == Medium::WinListeningPipe ||
+         m == Medium::WinConnectedPipe || m == Medium::WinClientGonePipe;
+}
 
 inline bool is_socket(Medium m) {
   return m == Medium::Socket || m == Medium::NonBlockingSocket ||
@@ -118,6 +121,10 @@ inline std::string unavailable(Medium m) {
     return "wine takes no socket for a Windows program's input";
   if (windows && m == Medium::Terminal)
     return "a Windows build under wine has no pseudo-terminal";
+  // qemu-user knows no SO_PEEK_OFF: the program cannot tell where a look
+  // would start, and reads the socket.
+  if (under_launcher() && m == Medium::SocketPeekOffset)
+    return "the launcher does not pass SO_PEEK_OFF on";
   return "";
 }
 

@@ -30,6 +30,9 @@ extern char **environ;
 namespace suite {
 
 inline std::vector<std::string> command = {BIN2DEC_PATH};
+// Whether the program runs under a launcher (an emulator, wine), which
+// command names before it: the system calls are then the launcher's too.
+inline bool under_launcher() { return command.size() > 1; }
 inline bool windows = false;
 inline std::string windows_pipe_program;
 inline std::string windows_faults_program;
@@ -45,8 +48,12 @@ struct Result {
   double cpu = 0;
 };
 
-// Where standard output goes.
-enum class Sink { File, DevFull, Closed };
+// Where standard output goes: the scratch folder's file out, /dev/full, or
+// nowhere (closed), which start_on sets up; or, which the case makes and
+// gives start_on as Start::out, a pipe that the case reads, a non-blocking
+// pipe that is full when the program writes (fill_pipe), or standard
+// input's own file (`<>f >&0`).
+enum class Sink { File, DevFull, Closed, Pipe, FullPipe, Shared };
 
 inline std::string slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -157,6 +164,26 @@ inline int reap(pid_t pid,
   kill(-pid, SIGKILL);
   waitpid(pid, &wstatus, 0);
   return -1;
+}
+
+// Whether the process pid has ended, leaving it to be reaped.
+inline bool exited(pid_t pid) {
+  siginfo_t info{};
+  return pid <= 0 ||
+         waitid(P_PID, static_cast<id_t>(pid), &info,
+                WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid != 0;
+}
+
+// Makes the pipe whose writing end is fd non-blocking, and fills it with
+// 'x' until it takes no more: how many bytes it took.
+inline std::size_t fill_pipe(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t filled = 0;
+  const std::string chunk(4096, 'x');
+  for (ssize_t n; (n = write(fd, chunk.data(), chunk.size())) > 0;)
+    filled += static_cast<std::size_t>(n);
+  return filled;
 }
 
 // How a run is started: its standard input on the descriptor in, which

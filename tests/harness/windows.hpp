@@ -37,15 +37,14 @@ struct WindowsEnd {
   std::string program = "";
   // The program's end of the pipe in PIPE_NOWAIT mode.
   bool nowait = false;
-  // No pipe: a disk file of the pieces, whose one handle is each run's
-  // standard input and output.
-  bool one_handle = false;
 };
 
-// Starts the Windows program runs times in turn on a pipe that Windows made:
-// the suite's Windows program writes the pieces into it, each pause after
-// the pipe has been emptied of the last, and closes its end then or, with
-// hold, once the runs are over. Its report goes to tmp's out.
+// Starts the Windows program runs times in turn on a pipe that Windows made,
+// the medium: the suite's Windows program writes the pieces into it, each
+// pause after the pipe has been emptied of the last, and closes its end then
+// or, with hold, once the runs are over. Medium::File is no pipe but a disk
+// file of the pieces, whose one handle is each run's standard input and
+// output. Its report goes to tmp's out.
 inline pid_t start_windows_pipe(const Scratch &tmp,
                                 const std::vector<std::string> &pieces,
                                 int runs, int pause_ms, bool hold,
@@ -53,10 +52,7 @@ inline pid_t start_windows_pipe(const Scratch &tmp,
                                 const WindowsEnd &end = {}) {
   {
     std::ofstream c(tmp.path("in"), std::ios::binary);
-    c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << ' '
-      << (end.one_handle
-              ? 6
-              : static_cast<int>(medium) - static_cast<int>(Medium::WinPipe))
+    c << runs << ' ' << pause_ms << ' ' << (hold ? 1 : 0) << ' ' << medium
       << ' ' << (end.to_file ? 1 : 0) << ' ' << (end.disconnect ? 1 : 0) << ' '
       << (end.nowait ? 1 : 0) << '\n';
     for (const auto &piece : pieces)
