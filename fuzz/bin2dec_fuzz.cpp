@@ -3,12 +3,11 @@
 // text that the fuzzer's bytes give, cut into reads as they choose; each input
 // at each width of vector step that the target tells apart (check::widths).
 //
-// The first byte says how the rest gives the text, and how the text arrives:
-//   bits 0-1  0: every read gives 1 + (bits 3-6) bytes, 1 to 16
-//             1: reads of 1 to 64 bytes, 2: of 1 byte to two blocks, drawn
-//                from a generator seeded with bits 3-6
-//             3: each read gives all it may
-//   bit 2     the input ends with a failed read (EIO) rather than its end
+// The first byte says how the text arrives, as check::Plan says it
+// (reader_check.hpp), and how the rest gives the text:
+//   bits 0-1  the plan's mode, 0 to 3
+//   bit 2     fails: the input ends with a failed read (EIO)
+//   bits 3-6  the plan's param
 //   bit 7     0: the rest is the text itself
 //             1: the rest describes the text as runs, four bytes each: the
 //                byte b, then lo and hi, then a byte o; that is 1 + lo +
