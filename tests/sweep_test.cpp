@@ -209,6 +209,13 @@ struct Linux {
   static const std::vector<Rule> &rules();
 };
 
+// The calls whose refusal the program does without, so that it may change
+// nothing: those that it falls back from, the harmless ones, and asking what
+// standard output is, which output that cannot seek does not need.
+bool does_without(const Row &, const Call &c) {
+  return falls_back(c) || harmless(c) || (asks(c) && c.fd == 1);
+}
+
 // Standard input asked what it is, with a file as output, which might be
 // it; or with any output, where standard output's own asking fails too.
 bool asks_input_of_a_file(const Row &row, const Call &c) {
@@ -217,17 +224,18 @@ bool asks_input_of_a_file(const Row &row, const Call &c) {
 }
 
 // Which outcomes each kind of error allows: an interrupt or a refusal to
-// wait must change nothing; a refusal may make the program read instead,
-// of a call that it does without, or leave the peek offset where its looks
-// left it, or withhold the answer from a file that might be the input, or
-// be reported, of a call that it needs; no descriptor may make it read; a
+// wait must change nothing; a refusal of a call that the program does
+// without may change nothing, or make it read instead, of a call that it
+// falls back from, or leave the peek offset where its looks left it, or
+// withhold the answer from a file that might be the input, and a refusal
+// of a call that it needs is reported; no descriptor may make it read; a
 // failure is reported, or changes nothing of a harmless call; and so is an
 // end where there must be bytes.
 const std::vector<Rule> &Linux::rules() {
   static const std::vector<Rule> r = {
       {Kind::Interrupted, Verdict::Kept},
       {Kind::WouldBlock, Verdict::Kept},
-      {Kind::Refusal, Verdict::Kept},
+      {Kind::Refusal, Verdict::Kept, does_without},
       {Kind::Refusal, Verdict::OffsetLeft},
       {Kind::Refusal, Verdict::Read,
        [](const Row &, const Call &c) { return falls_back(c); }},
@@ -469,6 +477,20 @@ bool done_without(const Row &, const Call &c) {
          (c.name == "_lseeki64" && !Windows::output_seek(c));
 }
 
+// The one call whose failure changes nothing: asking a pipe's mode, which
+// is then taken to be the usual one.
+bool win_harmless(const Row &, const Call &c) {
+  return c.name == "GetNamedPipeHandleState";
+}
+
+// The calls whose refusal may change nothing: those done without, the
+// harmless one, and asking which file standard input is, which matters only
+// where standard output is a file.
+bool win_does_without(const Row &row, const Call &c) {
+  return done_without(row, c) || win_harmless(row, c) ||
+         (c.name == "GetFileInformationByHandleEx" && c.nth == 1);
+}
+
 // Which disk file standard input or output is, refused, with a file as
 // output, which might be the input.
 bool asks_file_of_a_file(const Row &row, const Call &c) {
@@ -488,13 +510,14 @@ bool unknown_output_type(const Row &row, const Call &c) {
   return c.name == "GetFileType" && (c.nth == 2 || row.in == Medium::DevNull);
 }
 
-// Which outcomes each kind of error allows: every error may change nothing,
-// and an interrupt, a message-mode read's ERROR_MORE_DATA and a server's
-// end's first look with no client yet must; a refused look or seek may make
-// the program read instead, a refusal to say which file standard input or
-// output is may withhold the answer from a file that might be the input,
-// and a refusal of any other call is reported (so is a refused seek of the
-// input where, failing for good, it fails a shared output's seeks too), as
+// Which outcomes each kind of error allows: an interrupt, a message-mode
+// read's ERROR_MORE_DATA and a server's end's first look with no client yet
+// must change nothing, and a refusal or a failure may only of the calls that
+// the program does without or whose failure is harmless; a refused look or
+// seek may make the program read instead, a refusal to say which file standard
+// input or output is may withhold the answer from a file that might be the
+// input, and a refusal of any other call is reported (so is a refused seek of
+// the input where, failing for good, it fails a shared output's seeks too), as
 // is the read of a server's end before its client (read_too_soon); a
 // failure is reported; an unknown type of standard input makes the program
 // read, never seek back (it changes nothing only of NUL, and of standard
@@ -504,7 +527,7 @@ const std::vector<Rule> &Windows::rules() {
       {Kind::Interrupted, Verdict::Kept},
       {Kind::MoreData, Verdict::Kept},
       {Kind::NoClient, Verdict::Kept},
-      {Kind::Refusal, Verdict::Kept},
+      {Kind::Refusal, Verdict::Kept, win_does_without},
       {Kind::Refusal, Verdict::Read, done_without},
       {Kind::Refusal, Verdict::Withheld, asks_file_of_a_file},
       {Kind::Refusal, Verdict::Reported,
@@ -513,7 +536,7 @@ const std::vector<Rule> &Windows::rules() {
                 (row.persistent && row.out == Sink::Shared &&
                  c.name == "_lseeki64");
        }},
-      {Kind::Failure, Verdict::Kept},
+      {Kind::Failure, Verdict::Kept, win_harmless},
       {Kind::Failure, Verdict::Reported},
       {Kind::Nothing, Verdict::Kept, unknown_output_type},
       {Kind::Nothing, Verdict::Read, unknown_type},
