@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -293,6 +295,30 @@ const Row rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, testing::ValuesIn(both_modes(rows)),
+                         CaseName{});
+
+// The sweep fails only the calls that traced names: every system call of a
+// row's clean run, from the program's first look at standard input on, must
+// be one of them, but the exit, so that a new call is swept or fails here.
+class CallsSwept : public testing::TestWithParam<Row> {};
+
+TEST_P(CallsSwept, EveryCallIsOneThatTheSweepFails) {
+  if (const std::string why = unfit_for_faults(); !why.empty())
+    GTEST_SKIP() << why;
+#ifdef BIN2DEC_PROFILED
+  GTEST_SKIP() << "the program writes its coverage profile at exit";
+#endif
+  std::set<std::string> swept = {"exit_group"};
+  std::istringstream names(std::string(traced).substr(sizeof "trace=" - 1));
+  for (std::string name; std::getline(names, name, ',');)
+    swept.insert(name);
+  const Outcome o = run_traced(GetParam(), {}, true);
+  ASSERT_EQ(Linux::clean(GetParam(), o), "") << o.err << o.log;
+  for (const Call &c : calls_of(o.log))
+    EXPECT_TRUE(swept.count(c.name) == 1) << "not swept: " << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, CallsSwept, testing::ValuesIn(rows),
                          CaseName{});
 
 // The same sweep on the Windows build under wine, through the test build

@@ -45,7 +45,8 @@ inline bool polling(pid_t pid) {
 }
 
 inline Outcome run_traced(const Row &row,
-                          const std::vector<std::string> &inject);
+                          const std::vector<std::string> &inject,
+                          bool every_call = false);
 
 // The injection that refuses a without_null row's open of /dev/null: which
 // open it is, counting the C library's at start-up, a run without it says.
@@ -69,14 +70,18 @@ inline std::string null_refused(const Row &row) {
 }
 
 // Runs the program once under strace, with the injections given, on the
-// row's medium and output.
+// row's medium and output; its log holds the calls in traced, or with
+// every_call, every call that it makes.
 inline Outcome run_traced(const Row &row,
-                          const std::vector<std::string> &inject) {
+                          const std::vector<std::string> &inject,
+                          bool every_call) {
   Scratch tmp;
   Outcome o;
   const std::string input = text_of(row);
   const std::string log = tmp.path("log");
-  std::vector<std::string> exprs = {traced, "signal=none"};
+  std::vector<std::string> exprs = {"signal=none"};
+  if (!every_call)
+    exprs.push_back(traced);
   exprs.insert(exprs.end(), inject.begin(), inject.end());
   if (row.without_null)
     exprs.push_back(null_refused(row));

@@ -113,8 +113,9 @@ inline void take_shared(Outcome &o, const Scratch &tmp, std::size_t n) {
 // against the clean run's outcome:
 // - Kept: status 0, the answer, and the rest and the peek offset exactly
 //   as with no fault. An interrupt or a wait refused must give this; a
-//   refusal may, and so may a failure of a harmless call, one whose failure
-//   changes nothing that the run gives.
+//   refusal may, of a call that the program does without, and so may a
+//   failure of a harmless call, one whose failure changes nothing that the
+//   run gives.
 // - OffsetLeft: as kept, but for the peek offset, which a refused setting
 //   of it leaves where the looks and consuming left it.
 // - Read: status 0, the answer, and the rest that a plain reader of whole
