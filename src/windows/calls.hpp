@@ -69,8 +69,8 @@ struct Done {
   int err;
 };
 
-// Calls call() until it fails other than by an interrupt: the C runtime's
-// calls fail with -1 and errno.
+// Calls call(), again while an interrupt fails it: the C runtime's calls
+// fail with -1 and errno.
 template <class Call> Done retrying(Call call) {
   for (;;) {
     const long long r = call();
