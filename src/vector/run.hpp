@@ -1,9 +1,10 @@
 // The reader's one entry to its loops over runs of bytes: past_run. It takes
 // the target's vector steps where the target has a vector unit: x86 with
-// SSE2 (x86.hpp), ARM with NEON (neon.hpp). Every other target (32-bit x86
-// without SSE2, ARM without NEON, s390x, whose vectors no header here
-// serves) takes the word loop alone: GCC would only emulate the vectors
-// there.
+// SSE2 (x86.hpp), 64-bit ARM (neon.hpp). Every other target takes the word
+// loop alone: 32-bit x86 without SSE2 and s390x, whose vectors no header here
+// serves, where GCC would only emulate the vectors, and 32-bit ARM, whose
+// NEON, where it has it, no build that is tested or shipped would have (the
+// armhf baseline has none).
 //
 // A target's header gives what is its own, and no more:
 // - Lanes<Vec>: whether every lane of a vector (lanes.hpp's Vec, 16 bytes)
@@ -24,7 +25,7 @@
 #if defined(__SSE2__)
 #define BIN2DEC_VECTORS 1
 #include "x86.hpp"
-#elif defined(__ARM_NEON)
+#elif defined(__ARM_NEON) && defined(__aarch64__)
 #define BIN2DEC_VECTORS 1
 #include "neon.hpp"
 #endif
