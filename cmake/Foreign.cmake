@@ -16,6 +16,7 @@
 #                            reader's classes of bytes
 #   BIN2DEC_<name>_SMALL     the launcher and the check of every short input
 #                            under every cut
+#   BIN2DEC_<name>_STEPS     the launcher and the count of the loops' steps
 #   BIN2DEC_<name>_REPLAY    the launcher and the fuzz target's replayer, which
 #                            NO_REPLAY leaves out (it needs the C++ library)
 #   BIN2DEC_<name>_FIXTURE   the fixture that the launcher needs, if any
@@ -30,6 +31,7 @@ function(bin2dec_foreign)
   set(stripped ${dir}/stripped/${CMAKE_INSTALL_BINDIR}/bin2dec${arg_SUFFIX})
   set(classes ${dir}/bin2dec_classes${arg_SUFFIX})
   set(small ${dir}/bin2dec_small${arg_SUFFIX})
+  set(steps ${dir}/bin2dec_steps${arg_SUFFIX})
   set(replay ${dir}/fuzz/bin2dec_replay${arg_SUFFIX})
   if(arg_NO_REPLAY)
     set(replay_option OFF)
@@ -58,7 +60,8 @@ function(bin2dec_foreign)
     INSTALL_COMMAND
       ${epoch} ${CMAKE_COMMAND} --install <BINARY_DIR> --strip --prefix
       <BINARY_DIR>/stripped --component bin2dec
-    BUILD_BYPRODUCTS ${program} ${stripped} ${classes} ${small} ${replay})
+    BUILD_BYPRODUCTS ${program} ${stripped} ${classes} ${small} ${steps}
+                     ${replay})
   add_dependencies(bin2dec_${arg_NAME} bin2dec_stamp)
   set(var BIN2DEC_${arg_NAME})
   set(${var}_STRIPPED ${stripped} PARENT_SCOPE)
@@ -66,6 +69,7 @@ function(bin2dec_foreign)
   set(${var}_LAUNCHER ${arg_OPTIONS} ${arg_LAUNCHER} PARENT_SCOPE)
   set(${var}_CLASSES ${arg_LAUNCHER} ${classes} PARENT_SCOPE)
   set(${var}_SMALL ${arg_LAUNCHER} ${small} PARENT_SCOPE)
+  set(${var}_STEPS ${arg_LAUNCHER} ${steps} PARENT_SCOPE)
   if(replay)
     set(${var}_REPLAY ${arg_LAUNCHER} ${replay} PARENT_SCOPE)
   endif()

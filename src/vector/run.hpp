@@ -55,8 +55,10 @@ BIN2DEC_INLINE size_t past_run(const unsigned char *p, size_t i, size_t len) {
   i = vector_steps<C>(p, i, len, run);
 #endif
   i = words<C>(p, i, len, run);
+  const size_t from = i;
   while (i < len && C::has(p[i]))
     ++i;
+  count<unsigned char>(i - from);
   return i;
 }
 

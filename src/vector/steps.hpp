@@ -16,6 +16,22 @@ namespace bin2dec {
 // A step of the vector loop: four vectors, ANDed before one test.
 template <class V> constexpr size_t step = 4 * sizeof(V);
 
+#ifdef BIN2DEC_COUNT_STEPS
+// What a test build counts (tests/steps.cpp), by the width of the unit: the
+// steps of each vector, the words and the bytes that the loops took.
+inline size_t counted[33] = {};
+#endif
+
+// Counts n units of the loops' work, in a test build alone: a slip that only
+// costs speed then changes a count. The program counts nothing.
+template <class Unit> BIN2DEC_INLINE void count(size_t n) {
+#ifdef BIN2DEC_COUNT_STEPS
+  counted[sizeof(Unit)] += n;
+#else
+  (void)n;
+#endif
+}
+
 // Whether test makes every lane of the step at p all ones. The lanes are
 // only ANDed, so the answer cannot depend on the byte order.
 template <class V, class Test>
@@ -40,6 +56,7 @@ BIN2DEC_INLINE bool step_passes(const unsigned char *p, Test test) {
 template <class C, class V>
 BIN2DEC_INLINE size_t steps(const unsigned char *p, size_t i, size_t len,
                             unsigned char run) {
+  const size_t from = i;
   V same;
   memset(&same, run, sizeof same);
   const auto repeats = [&same](V &v) { v = reinterpret_cast<V>(v == same); };
@@ -48,6 +65,7 @@ BIN2DEC_INLINE size_t steps(const unsigned char *p, size_t i, size_t len,
   const auto in = [](V &v) { lanes_of<C>(v); };
   while (len - i >= step<V> && step_passes<V>(p + i, in))
     i += step<V>;
+  count<V>((i - from) / step<V>);
   return i;
 }
 
@@ -57,12 +75,14 @@ BIN2DEC_INLINE size_t steps(const unsigned char *p, size_t i, size_t len,
 template <class C>
 BIN2DEC_INLINE size_t words(const unsigned char *p, size_t i, size_t len,
                             unsigned char run) {
+  const size_t from = i;
   const Word same = ones * run;
   for (Word w; len - i >= sizeof w; i += sizeof w) {
     memcpy(&w, p + i, sizeof w);
     if (w != same && C::word_mask(w) != high)
       break;
   }
+  count<Word>((i - from) / sizeof(Word));
   return i;
 }
 
