@@ -16,10 +16,11 @@
 
 namespace {
 
-// The units counted: 32-byte steps (AVX2's), 16-byte ones (SSE2's, NEON's),
+// The units counted: 32-byte steps (AVX2's) and 16-byte ones (SSE2's,
+// NEON's), each that repeated the run's byte and that the class test took,
 // words, bytes.
 struct Counts {
-  size_t wide, vec, words, bytes;
+  size_t wide, wide_class, vec, vec_class, words, bytes;
 };
 
 enum Target { Avx2, Vec16, Words };
@@ -72,20 +73,20 @@ const Row rows[] = {
     // kind: the last one is a step too, not words.
     {"BlanksInAReadOfTheirOwn",
      {{" ", 1024, ""}, {"", 0, "7 1"}},
-     {{8, 0, 0, 1}, {0, 16, 0, 1}, {0, 0, 128, 1}}},
+     {{8, 0, 0, 0, 0, 1}, {0, 0, 16, 0, 0, 1}, {0, 0, 0, 0, 128, 1}}},
     // A run shorter than AVX2's step takes SSE2's, without asking for AVX2.
     {"BlanksShorterThanAWideStep",
      {{" ", 100, "7 1"}, {"", 0, ""}},
-     {{0, 1, 4, 5}, {0, 1, 4, 5}, {0, 0, 12, 5}}},
+     {{0, 0, 1, 0, 4, 5}, {0, 0, 1, 0, 4, 5}, {0, 0, 0, 0, 12, 5}}},
     // White space that never repeats its first byte: the class test, a
     // step, then a word at a time.
     {"MixedWhiteSpace",
      {{" \t", 560, "7 1"}, {"", 0, ""}},
-     {{8, 0, 12, 1}, {0, 17, 4, 1}, {0, 0, 140, 1}}},
+     {{0, 8, 0, 0, 12, 1}, {0, 0, 0, 17, 4, 1}, {0, 0, 0, 0, 140, 1}}},
     // Leading zeros of the numeral, skipped as a run.
     {"LeadingZeros",
      {{"", 0, "7 "}, {"0", 1024, "1"}},
-     {{8, 0, 0, 1}, {0, 16, 0, 1}, {0, 0, 128, 1}}},
+     {{8, 0, 0, 0, 0, 1}, {0, 0, 16, 0, 0, 1}, {0, 0, 0, 0, 128, 1}}},
 };
 
 bool run(const Row &row, Target t) {
@@ -94,16 +95,18 @@ bool run(const Row &row, Target t) {
   bin2dec::Reader<Reads> in(src);
   memset(bin2dec::counted, 0, sizeof bin2dec::counted);
   const int n = bin2dec::numeral(in);
-  const Counts got = {bin2dec::counted[32], bin2dec::counted[16],
-                      bin2dec::counted[8], bin2dec::counted[1]};
+  const size_t *c = bin2dec::counted;
+  const Counts got = {c[32], c[33], c[16], c[17], c[8], c[1]};
   const Counts &want = row.want[t];
   if (n == 1 && memcmp(&got, &want, sizeof got) == 0)
     return true;
   fprintf(stderr,
-          "bin2dec_steps: %s on %s: numeral %d, %zu wide steps, %zu "
-          "16-byte steps, %zu words, %zu bytes; want 1, %zu, %zu, %zu, %zu\n",
-          row.name, target_names[t], n, got.wide, got.vec, got.words, got.bytes,
-          want.wide, want.vec, want.words, want.bytes);
+          "bin2dec_steps: %s on %s: numeral %d, 32-byte steps %zu + %zu, "
+          "16-byte steps %zu + %zu, %zu words, %zu bytes; want 1, %zu + %zu, "
+          "%zu + %zu, %zu, %zu\n",
+          row.name, target_names[t], n, got.wide, got.wide_class, got.vec,
+          got.vec_class, got.words, got.bytes, want.wide, want.wide_class,
+          want.vec, want.vec_class, want.words, want.bytes);
   return false;
 }
 

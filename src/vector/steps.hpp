@@ -18,15 +18,17 @@ template <class V> constexpr size_t step = 4 * sizeof(V);
 
 #ifdef BIN2DEC_COUNT_STEPS
 // What a test build counts (tests/steps.cpp), by the width of the unit: the
-// steps of each vector, the words and the bytes that the loops took.
-inline size_t counted[33] = {};
+// steps of each vector that repeated the run's byte, and one place on, those
+// that the class test took; the words and the bytes that the loops took.
+inline size_t counted[34] = {};
 #endif
 
 // Counts n units of the loops' work, in a test build alone: a slip that only
 // costs speed then changes a count. The program counts nothing.
-template <class Unit> BIN2DEC_INLINE void count(size_t n) {
+template <class Unit, bool by_class = false>
+BIN2DEC_INLINE void count(size_t n) {
 #ifdef BIN2DEC_COUNT_STEPS
-  counted[sizeof(Unit)] += n;
+  counted[sizeof(Unit) + by_class] += n;
 #else
   (void)n;
 #endif
@@ -62,10 +64,12 @@ BIN2DEC_INLINE size_t steps(const unsigned char *p, size_t i, size_t len,
   const auto repeats = [&same](V &v) { v = reinterpret_cast<V>(v == same); };
   while (len - i >= step<V> && step_passes<V>(p + i, repeats))
     i += step<V>;
+  count<V>((i - from) / step<V>);
+  const size_t repeated = i;
   const auto in = [](V &v) { lanes_of<C>(v); };
   while (len - i >= step<V> && step_passes<V>(p + i, in))
     i += step<V>;
-  count<V>((i - from) / step<V>);
+  count<V, true>((i - repeated) / step<V>);
   return i;
 }
 
