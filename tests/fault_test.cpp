@@ -190,6 +190,22 @@ const Fault faults[] = {
      .traced = fifo_null,
      .out = "5",
      .rest = " rest"},
+    // What stands at /dev/null, or what file system /proc is, said to be
+    // something else: a call that succeeds having written nothing, as a
+    // device that is not the null device, or a /proc of another file system,
+    // would answer. The program's own pipe takes the consumed bytes.
+    {.name = "NullNotTheNullDevice",
+     .input = "7 101 rest",
+     .inject = {"inject=fstat,newfstatat,statx:retval=0:when=1"},
+     .traced = fifo_null,
+     .out = "5",
+     .rest = " rest"},
+    {.name = "ProcNotTheProcessFileSystem",
+     .input = "7 101 rest",
+     .inject = {"inject=fstatfs:retval=0"},
+     .traced = fifo_calls,
+     .out = "5",
+     .rest = " rest"},
     // A whole block is taken by splice into /dev/null, or else read.
     {.name = "SpliceRefused",
      .input = std::string(70000, ' ') + "7 101 rest",
