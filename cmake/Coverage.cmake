@@ -30,9 +30,9 @@ if(WIN32)
   return()
 endif()
 
-find_program(BIN2DEC_LLVM_PROFDATA NAMES llvm-profdata-14 llvm-profdata
+find_program(BIN2DEC_LLVM_PROFDATA NAMES llvm-profdata-19 llvm-profdata
              REQUIRED)
-find_program(BIN2DEC_LLVM_COV NAMES llvm-cov-14 llvm-cov REQUIRED)
+find_program(BIN2DEC_LLVM_COV NAMES llvm-cov-19 llvm-cov REQUIRED)
 
 set(BIN2DEC_PROFILES ${CMAKE_BINARY_DIR}/profiles)
 file(MAKE_DIRECTORY ${BIN2DEC_PROFILES})
@@ -42,8 +42,10 @@ target_compile_definitions(bin2dec_profile
 
 set(programs bin2dec bin2dec_classes bin2dec_small bin2dec_replay)
 foreach(program IN LISTS programs)
+  # And for each condition of each decision, whether a run showed it deciding
+  # alone (MC/DC).
   target_compile_options(${program} PRIVATE -fprofile-instr-generate
-                                            -fcoverage-mapping)
+                                            -fcoverage-mapping -fcoverage-mcdc)
   target_link_options(${program} PRIVATE -fprofile-instr-generate)
   target_link_libraries(${program} PRIVATE bin2dec_profile)
 endforeach()

@@ -10,7 +10,12 @@
 # counts go once read, so that the next run starts afresh.
 #   coverage_report.sh llvm LLVM-PROFDATA LLVM-COV PROFILES SOURCE PROGRAM...
 #     Linux: clang's profiles, one a run, in PROFILES; a branch is
-#     "FILE:LINE:COLUMN true|false", as llvm-cov places it.
+#     "FILE:LINE:COLUMN true|false", as llvm-cov places it. And each
+#     condition of each decision, shown deciding alone (MC/DC) where some two
+#     runs differ in it alone and in the decision's outcome: one that no
+#     runs show is "FILE:LINE:COLUMN condition", on the same list. A profile
+#     that a run killed as it wrote left as a part (NAME.part) is set aside
+#     in PROFILES/torn, named and counted.
 #   coverage_report.sh gcov GCOV BUILD SOURCE
 #     Windows: gcc's .gcda files under BUILD, of programs built without
 #     exceptions; a branch is "FILE:LINE branch N", as gcov numbers them.
@@ -31,13 +36,23 @@ if [ "$mode" = llvm ]; then
     echo "coverage_report.sh: no profiles in $profiles: run the suite first" >&2
     exit 1
   }
-  "$profdata" merge --failure-mode=all -o "$merged" "$profiles"
+  torn=("$profiles"/*.part)
+  if [ ${#torn[@]} -gt 0 ]; then
+    mkdir -p "$profiles/torn"
+    mv "${torn[@]}" "$profiles/torn/"
+    echo "${#torn[@]} torn profiles, of runs killed as they wrote, set aside:"
+    printf '  %s\n' "${torn[@]##*/}"
+  fi
+  "$profdata" merge --failure-mode=all -o "$merged" "${counts[@]}"
   echo "${#counts[@]} runs' profiles"
   # A branch's line is "  |  Branch (LINE:COLUMN): [True: N, False: M]",
-  # once for each instantiation of its function.
+  # once for each instantiation of its function; a decision's conditions
+  # are "Condition CN --> (LINE:COLUMN)", and "CN-Pair: covered" or "not
+  # covered" says whether two runs showed it deciding alone.
   "$cov" show "${objects[@]}" -instr-profile "$merged" -show-branches=count \
-    -show-instantiations=false -use-color=false "$source/src" 2>/dev/null |
-    awk -v root="$source/" '
+    -show-mcdc -show-instantiations=false -use-color=false "$source/src" \
+    2>/dev/null |
+    awk -v root="$source/" -v conditions="$work/conditions" '
       /^\// { file = substr($0, length(root) + 1); sub(/:$/, "", file); next }
       /Branch \(/ {
         match($0, /\([0-9]+:[0-9]+\)/)
@@ -46,6 +61,16 @@ if [ "$mode" = llvm ]; then
         match($0, /False: [0-9.]+[kMG]?/); f = substr($0, RSTART + 7, RLENGTH - 7)
         print at " true " (t != "0")
         print at " false " (f != "0")
+      }
+      /Condition C[0-9]+ --> \(/ {
+        match($0, /C[0-9]+/); c = substr($0, RSTART, RLENGTH)
+        match($0, /\([0-9]+:[0-9]+\)/)
+        place[c] = file ":" substr($0, RSTART + 1, RLENGTH - 2)
+      }
+      /C[0-9]+-Pair: / {
+        match($0, /C[0-9]+/); c = substr($0, RSTART, RLENGTH)
+        if (index($0, "not covered")) print place[c] " condition 0" >conditions
+        else if (index($0, "covered")) print place[c] " condition 1" >conditions
       }' >"$work/branches"
 else
   gcov=$2 work=$3 source=$4
@@ -93,6 +118,27 @@ awk '{ all++; took += $NF }
      END { printf "  %-28s %4d of %4d\n", "all", took, all }' <<<"$summary"
 untaken=$(awk '!$NF { $NF = ""; sub(/ $/, ""); print }' <<<"$summary")
 
+# The conditions, each shown where any instantiation showed it.
+if [ "$mode" = llvm ]; then
+  touch "$work/conditions"
+  shown=$(awk '
+    { key = $1 " " $2; if (!(key in seen)) { seen[key] = 1; order[n++] = key }
+      if ($3) yes[key] = 1 }
+    END { for (i = 0; i < n; i++) print order[i], (order[i] in yes) }' \
+    "$work/conditions")
+  rm -f "$work/conditions"
+  echo
+  echo "$system: conditions of src/ shown deciding alone (MC/DC), by file:"
+  awk 'NF { split($1, a, ":"); f = a[1]; if (!(f in all)) order[n++] = f
+            all[f]++; took[f] += $NF }
+       END { for (i = 0; i < n; i++)
+               printf "  %-28s %4d of %4d\n", order[i], took[order[i]], all[order[i]] }' \
+    <<<"$shown"
+  awk 'NF { all++; took += $NF }
+       END { printf "  %-28s %4d of %4d\n", "all", took, all }' <<<"$shown"
+  untaken+=$'\n'$(awk 'NF && !$NF { $NF = ""; sub(/ $/, ""); print }' <<<"$shown")
+fi
+
 # The list: lines "- `BRANCH`: reason" in that section, under the headings
 # that begin with the system's name.
 listed=$(awk -v sys="$system" '
@@ -101,7 +147,7 @@ listed=$(awk -v sys="$system" '
   on && /^- `/ { split($0, a, "`"); print a[2] }' "$source/docs/testing.md")
 
 echo
-echo "$system: branches of src/ that no run took:"
+echo "$system: branches of src/ that no run took, and conditions that no runs showed:"
 rval=0
 while read -r b; do
   [ -n "$b" ] || continue

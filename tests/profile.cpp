@@ -4,7 +4,9 @@
 // sweeps fail: it would add them to every trace, and a persistent fault of
 // write or open would lose the profile of the very run that took the path
 // after a failure. This one writes with creat and writev, which the program
-// never makes, under no file size limit, to a file of its own per run.
+// never makes, under no file size limit, to a file of its own per run: as
+// NAME.part, renamed NAME.profraw once whole, so that a run killed while it
+// writes leaves a part that the report sets aside, never a torn profile.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -41,25 +43,28 @@ __attribute__((destructor)) void write_profile() {
   // Process numbers come round again within one run of the suite.
   struct timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
-  char name[4096];
+  char name[4096], part[4096 + 8];
   snprintf(name, sizeof name, "%s/%ld-%lld.%09ld.profraw", BIN2DEC_PROFILES,
            static_cast<long>(getpid()), static_cast<long long>(t.tv_sec),
            t.tv_nsec);
-  const long fd = syscall(SYS_creat, name, 0644);
+  snprintf(part, sizeof part, "%s.part", name);
+  const long fd = syscall(SYS_creat, part, 0644);
   if (fd < 0) {
-    perror(name);
+    perror(part);
     return;
   }
   iovec v{buf.data(), buf.size()};
   while (v.iov_len > 0) {
     const ssize_t n = writev(static_cast<int>(fd), &v, 1);
     if (n <= 0) {
-      perror(name);
+      perror(part);
       return;
     }
     v.iov_base = static_cast<char *>(v.iov_base) + n;
     v.iov_len -= static_cast<size_t>(n);
   }
+  if (rename(part, name) != 0)
+    perror(name);
 }
 
 } // namespace

@@ -65,10 +65,11 @@ public:
   // The next bytes of standard input, as the reader's source.
   int next(unsigned char *p, size_t n, size_t &got) {
     if (piped) {
+      // A refusal is never an error here: the pipe is then read.
       const Look l = pipe.next(p, n);
       const int err = looked(l);
       got = l.n;
-      if (l.is != Look::Refused || err != 0)
+      if (l.is != Look::Refused)
         return err;
     }
     return plain.next(p, n, got);
