@@ -200,6 +200,14 @@ const Fault faults[] = {
      .traced = fifo_null,
      .out = "5",
      .rest = " rest"},
+    // The null device, opened through /proc, then said to be something
+    // else: the open is closed again, and the program's own pipe used.
+    {.name = "NullReopenedNotTheNullDevice",
+     .input = "7 101 rest",
+     .inject = {"inject=fstat,newfstatat,statx:retval=0:when=2"},
+     .traced = fifo_null,
+     .out = "5",
+     .rest = " rest"},
     {.name = "ProcNotTheProcessFileSystem",
      .input = "7 101 rest",
      .inject = {"inject=fstatfs:retval=0"},

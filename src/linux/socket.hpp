@@ -33,7 +33,9 @@ public:
     // reader's read of the next record, which tells where the numeral
     // ends, would take that record too.
     records = type == SOCK_SEQPACKET;
-    return type == SOCK_STREAM || records ? from_front() : Look::refused();
+    if (type != SOCK_STREAM && !records)
+      return Look::refused();
+    return from_front();
   }
 
   // Consumes the last look, then looks: what the socket holds, up to n
