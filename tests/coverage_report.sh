@@ -139,12 +139,28 @@ if [ "$mode" = llvm ]; then
   untaken+=$'\n'$(awk 'NF && !$NF { $NF = ""; sub(/ $/, ""); print }' <<<"$shown")
 fi
 
-# The list: lines "- `BRANCH`: reason" in that section, under the headings
-# that begin with the system's name.
-listed=$(awk -v sys="$system" '
-  /^## / { section = $0 == "## Branches that no test takes"; on = 0; next }
-  /^### / { on = section && index($0, "### " sys) == 1; next }
-  on && /^- `/ { split($0, a, "`"); print a[2] }' "$source/docs/testing.md")
+# The list: lines "- `BRANCH`: reason" in that section, under the heading
+# that is the system's name. Where this machine forbids a mount namespace of
+# the suite's own (a container or a chroot), the cases that need one were
+# skipped, and the branches that only they take may go untaken too: those
+# under "### SYSTEM, without a mount namespace", which otherwise must be
+# taken as any other.
+namespaces=1
+if [ "$mode" = llvm ] && ! unshare -rm true 2>/dev/null; then
+  namespaces=0
+  echo
+  echo "$system: this machine forbids a mount namespace, so the cases that"
+  echo "need one were skipped; the branches that only they take are excused."
+fi
+list() {
+  awk -v head="### $1" '
+    /^## / { section = $0 == "## Branches that no test takes"; on = 0; next }
+    /^### / { on = section && $0 == head; next }
+    on && /^- `/ { split($0, a, "`"); print a[2] }' "$source/docs/testing.md"
+}
+listed=$(list "$system")
+excused=""
+[ "$namespaces" = 1 ] || excused=$(list "$system, without a mount namespace")
 
 echo
 echo "$system: branches of src/ that no run took, and conditions that no runs showed:"
@@ -153,6 +169,8 @@ while read -r b; do
   [ -n "$b" ] || continue
   if grep -qxF -- "$b" <<<"$listed"; then
     echo "  $b (listed)"
+  elif [ -n "$excused" ] && grep -qxF -- "$b" <<<"$excused"; then
+    echo "  $b (excused: no mount namespace here)"
   else
     echo "  $b  <- not on docs/testing.md's list"
     rval=1

@@ -187,6 +187,42 @@ TEST(OtherDevice, SameInodeIsAnotherFile) {
   EXPECT_EQ(r.err, "0\n5x");
 }
 
+// Standard output a file on another file system than the input's, found
+// without a namespace: the first of a few usual folders on a device of its
+// own. The output is not the input's file, and takes the answer where its
+// offset is.
+TEST(OtherDevice, AnotherFileSystem) {
+  if (windows)
+    GTEST_SKIP() << "a Windows build has no devices to tell apart";
+  Scratch tmp;
+  const std::string in = tmp.path("in");
+  std::ofstream(in, std::ios::binary) << "7 101";
+  struct stat here;
+  ASSERT_EQ(stat(in.c_str(), &here), 0) << std::strerror(errno);
+  std::string out;
+  for (const char *dir : {"/dev/shm", "/run", "/var/tmp", "/tmp"}) {
+    struct stat st;
+    if (stat(dir, &st) == 0 && st.st_dev != here.st_dev &&
+        access(dir, W_OK) == 0) {
+      out = std::string(dir) + "/bin2dec-other-XXXXXX";
+      break;
+    }
+  }
+  if (out.empty())
+    GTEST_SKIP() << "no writable folder here on another file system";
+  const int fd = mkstemp(out.data());
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  const int input = open(in.c_str(), O_RDONLY);
+  const Result r = run_on(tmp, {.in = input, .out = fd});
+  close(input);
+  close(fd);
+  const std::string got = slurp(out);
+  unlink(out.c_str());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(got, "5");
+  EXPECT_EQ(r.err, "");
+}
+
 // A Windows parent that passes one handle of a file as both standard input
 // and output (CreateProcess with hStdInput equal to hStdOutput): each answer
 // goes after the input, and the next run starts just past the numeral.
