@@ -115,7 +115,8 @@ struct Elsewhere {
   const char *where;
 };
 const Elsewhere elsewhere[] = {
-    {Medium::NamedPipe, "the sweep's and the fault rows' (looked at as a pipe)"},
+    {Medium::NamedPipe,
+     "the sweep's and the fault rows' (looked at as a pipe)"},
     {Medium::NonBlockingSocket, "the sweep's (looked at as a socket)"},
     {Medium::SocketPeekOffset, "SocketPeekOffset's and the sweep's"},
     {Medium::SeqPacketSocket, "SeqPacketSocket's (read a record at a time)"},
