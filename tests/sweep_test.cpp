@@ -102,13 +102,14 @@ bool falls_back(const Call &c) {
 // therefore fail with any errno and leave all as it was: asking what
 // /dev/null is and opening it, by its name and then through /proc, and
 // asking what file system /proc is (the program's own pipe takes its
-// place), and
+// place), musl's fcntl that sets FD_CLOEXEC again after an open with
+// O_CLOEXEC (for kernels that ignore the flag), whose answer it ignores, and
 // closing a descriptor of the program's own (the kernel has freed it
 // whatever close says, and nothing more is read or written through it).
 bool harmless(const Call &c) {
   if (c.name == "close")
     return c.fd > 2;
-  if (c.name == "fstatfs")
+  if (c.name == "fstatfs" || c.name == "fcntl")
     return true;
   if (c.name == "open" || c.name == "openat" || asks(c))
     return c.line.find("\"/dev/null\"") != std::string::npos ||

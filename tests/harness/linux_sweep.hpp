@@ -27,7 +27,8 @@ namespace suite {
 // gives them here.
 inline const char *const traced =
     "trace=read,recvfrom,tee,splice,poll,ppoll,open,openat,write,pwrite64,"
-    "close,pipe2,getsockopt,setsockopt,lseek,fstat,newfstatat,statx,fstatfs";
+    "close,pipe2,getsockopt,setsockopt,lseek,fstat,newfstatat,statx,fstatfs,"
+    "fcntl";
 
 // Whether the program that strace, pid, runs is waiting in poll.
 inline bool polling(pid_t pid) {
