@@ -163,7 +163,11 @@ excused=""
 [ "$namespaces" = 1 ] || excused=$(list "$system, without a mount namespace")
 
 echo
-echo "$system: branches of src/ that no run took, and conditions that no runs showed:"
+if [ "$mode" = llvm ]; then
+  echo "$system: branches of src/ that no run took, and conditions that no runs showed:"
+else
+  echo "$system: branches of src/ that no run took:"
+fi
 rval=0
 while read -r b; do
   [ -n "$b" ] || continue
