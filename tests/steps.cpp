@@ -43,20 +43,22 @@ struct Read {
   const char *tail;
 };
 
-// A row: its reads in turn, and what each target takes over them.
+// A row: its reads in turn, and what each target takes over them. A read
+// of nothing is the end.
+constexpr size_t reads_a_row = 2;
 struct Row {
   const char *name;
-  Read reads[2];
+  Read reads[reads_a_row];
   Counts want[3];
 };
 
 // Each read, one a call.
 struct Reads {
   const Read *reads;
-  size_t n, at = 0;
+  size_t at = 0;
   int next(unsigned char *p, size_t room, size_t &got) {
     got = 0;
-    if (at == n)
+    if (at == reads_a_row)
       return 0;
     const Read &r = reads[at++];
     const size_t u = strlen(r.unit), t = strlen(r.tail);
@@ -90,8 +92,7 @@ const Row rows[] = {
 };
 
 bool run(const Row &row, Target t) {
-  Reads src{row.reads,
-            row.reads[1].times == 0 && !*row.reads[1].tail ? 1u : 2u};
+  Reads src{row.reads};
   bin2dec::Reader<Reads> in(src);
   memset(bin2dec::counted, 0, sizeof bin2dec::counted);
   const int n = bin2dec::numeral(in);
